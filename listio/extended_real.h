@@ -1,0 +1,222 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+// Nonnegative values of the extended format used while a decimal text is converted: an 80-bit
+// significand and a 15-bit biased exponent. The sign is kept by the caller. The product and
+// the rounding to binary64 reproduce the conversion's own truncations bit for bit, and use
+// integer arithmetic only, so they never raise a floating-point exception.
+namespace listio {
+
+inline constexpr int32_t EXTENDED_EXPONENT_BIAS = 16383;
+inline constexpr int32_t EXTENDED_SIGNIFICAND_BITS = 80;
+// Exponent field of infinity; finite values use 0 to 0x7FFE.
+inline constexpr int32_t EXTENDED_EXPONENT_INFINITY = 0x7FFF;
+// The explicit leading bit of a normalized significand (bit 79), as a bit of `high`.
+inline constexpr uint64_t EXTENDED_LEADING_BIT = uint64_t{1} << 63;
+
+// A value with exponent field E (1 to 0x7FFE) and significand S is S * 2^(E - 16383 - 79);
+// bit 79 of S is set when the value is normalized. Exponent field 0 holds zero (S = 0) or a
+// subnormal value S * 2^(1 - 16383 - 79). Exponent field 0x7FFF with S = 2^79 is infinity.
+struct ExtendedReal {
+  uint64_t high = 0;      // significand bits 16 to 79
+  uint16_t low = 0;       // significand bits 0 to 15
+  uint16_t exponent = 0;  // biased exponent field, 0 to 0x7FFF
+
+  friend constexpr bool operator==(const ExtendedReal&, const ExtendedReal&) = default;
+};
+
+inline constexpr ExtendedReal EXTENDED_INFINITY = {EXTENDED_LEADING_BIT, 0,
+                                                   EXTENDED_EXPONENT_INFINITY};
+
+// How the binary64 result of round_to_double relates to the extended value.
+enum class DoubleStatus {
+  EXACT_OR_ROUNDED,  // a normal binary64 value, or zero from zero
+  OVERFLOW,          // the magnitude is beyond the binary64 range; the value is infinity
+  UNDERFLOW,         // a nonzero magnitude became a subnormal binary64 value or zero
+};
+
+struct DoubleResult {
+  double value = 0.0;
+  DoubleStatus status = DoubleStatus::EXACT_OR_ROUNDED;
+};
+
+namespace detail {
+
+// 128-bit unsigned arithmetic of the compiler (x86-64 GCC and Clang).
+__extension__ typedef unsigned __int128 Uint128;
+
+inline constexpr int32_t WORD_BITS = 16;
+inline constexpr uint64_t WORD_MASK = 0xFFFF;
+inline constexpr int32_t ACCUMULATOR_BITS = 96;
+inline constexpr uint32_t ROUNDING_HALF = 0x8000;
+// Sum of two exponent fields above which a product is infinite (three times the bias).
+inline constexpr int32_t PRODUCT_EXPONENT_LIMIT = 3 * EXTENDED_EXPONENT_BIAS;
+// Sum of two exponent fields at or below which a product is zero (the bias less 64).
+inline constexpr int32_t PRODUCT_EXPONENT_FLOOR = EXTENDED_EXPONENT_BIAS - 64;
+// What the sum of two exponent fields exceeds the product's field by when bit 95 of the
+// accumulator is set.
+inline constexpr int32_t PRODUCT_EXPONENT_OFFSET = EXTENDED_EXPONENT_BIAS - 1;
+
+inline constexpr int32_t DOUBLE_FRACTION_BITS = 52;
+inline constexpr int32_t DOUBLE_EXPONENT_BIAS = 1023;
+inline constexpr int32_t DOUBLE_MAX_EXPONENT = 1024;   // unbiased exponents from here overflow
+inline constexpr int32_t DOUBLE_MIN_EXPONENT = -1023;  // unbiased exponents to here are subnormal
+// Unbiased exponents below this give zero.
+inline constexpr int32_t DOUBLE_ZERO_EXPONENT = -1076;
+inline constexpr uint64_t DOUBLE_FRACTION_MASK = (uint64_t{1} << DOUBLE_FRACTION_BITS) - 1;
+inline constexpr uint64_t DOUBLE_INFINITY_BITS = uint64_t{0x7FF} << DOUBLE_FRACTION_BITS;
+// Significand bits 79 to 27 are kept; in `high` they are bits 63 to 11.
+inline constexpr int32_t DOUBLE_CUT_SHIFT = EXTENDED_SIGNIFICAND_BITS - WORD_BITS - 53;
+// Significand bit 26, the highest discarded bit, and bits 16 to 24, as bits of `high`.
+inline constexpr uint64_t DOUBLE_HALF_BIT = uint64_t{1} << (DOUBLE_CUT_SHIFT - 1);
+inline constexpr uint64_t DOUBLE_STICKY_MASK = (uint64_t{1} << (DOUBLE_CUT_SHIFT - 2)) - 1;
+
+constexpr Uint128 significand_of(const ExtendedReal& x) { return Uint128{x.high} << WORD_BITS | x.low; }
+
+// Leading zero bits of a 96-bit accumulator; 96 when it is zero.
+constexpr int32_t leading_zeros(Uint128 accumulator) {
+  const auto upper = static_cast<uint64_t>(accumulator >> (ACCUMULATOR_BITS - 64));
+  if (upper != 0) {
+    return std::countl_zero(upper);
+  }
+  return ACCUMULATOR_BITS - 32 + std::countl_zero(static_cast<uint32_t>(accumulator));
+}
+
+constexpr ExtendedReal make_extended(Uint128 significand, int32_t exponent) {
+  return {static_cast<uint64_t>(significand >> WORD_BITS), static_cast<uint16_t>(significand),
+          static_cast<uint16_t>(exponent)};
+}
+
+// The 96-bit accumulator of the product of two significands split into five 16-bit words:
+// the sum of word(x, a) * word(y, b) * 2^(16 * (a + b - 4)) over the pairs with a + b >= 4.
+// Pairs with a + b < 4 are never formed, so this is the top of the full 160-bit product with
+// their contribution (and its carries) cut off. Each row of products is added into two words
+// whose carry reaches a word that is still zero, so the sum is exact and fits in 96 bits.
+constexpr Uint128 truncated_product(const ExtendedReal& x, const ExtendedReal& y) {
+  // `high` holds words 1 to 4; its product counts pair (a, b) at 2^(16 * (a + b - 2)).
+  const Uint128 words_1_to_4 = Uint128{x.high} * y.high;
+  const uint64_t x1 = x.high & WORD_MASK;
+  const uint64_t x2 = (x.high >> WORD_BITS) & WORD_MASK;
+  const uint64_t y1 = y.high & WORD_MASK;
+  const uint64_t y2 = (y.high >> WORD_BITS) & WORD_MASK;
+  const uint64_t unformed = x1 * y1 + ((x1 * y2 + x2 * y1) << WORD_BITS);
+  // Pairs (0, 4) and (4, 0), the only formed pairs that involve word 0.
+  const int32_t word_4_shift = 3 * WORD_BITS;
+  const uint64_t word_0_pairs = uint64_t{x.low} * (y.high >> word_4_shift) +
+                                uint64_t{y.low} * (x.high >> word_4_shift);
+  return ((words_1_to_4 - unformed) >> (2 * WORD_BITS)) + word_0_pairs;
+}
+
+// Significand bits 79 to 27 rounded by the conversion's rule: one is added at bit 27 when bit
+// 26 is set and any of bits 0 to 24 is set. Bit 25 is never consulted. The result may be 2^53.
+constexpr uint64_t cut_to_double(uint64_t high, uint16_t low) {
+  const uint64_t kept = high >> DOUBLE_CUT_SHIFT;
+  const bool up = (high & DOUBLE_HALF_BIT) != 0 && ((high & DOUBLE_STICKY_MASK) | low) != 0;
+  return up ? kept + 1 : kept;
+}
+
+}  // namespace detail
+
+// Product of two extended magnitudes, as the conversion forms it: the significands' product is
+// truncated to the word pairs of truncated_product, normalized, and rounded up only when the
+// 16 bits below the result are above 0x8000 (exactly 0x8000 is cut). Infinite when a factor is
+// infinite or the exponent grows past 0x7FFE; zero or subnormal when it falls below the range.
+constexpr ExtendedReal multiply_extended(const ExtendedReal& x, const ExtendedReal& y) {
+  using detail::Uint128;
+  if (x.exponent == EXTENDED_EXPONENT_INFINITY || y.exponent == EXTENDED_EXPONENT_INFINITY) {
+    return EXTENDED_INFINITY;
+  }
+  int32_t exponent = x.exponent + y.exponent;
+  if (exponent > detail::PRODUCT_EXPONENT_LIMIT) {
+    return EXTENDED_INFINITY;
+  }
+  if (exponent <= detail::PRODUCT_EXPONENT_FLOOR) {
+    return {};
+  }
+  if (x.exponent == 0 || y.exponent == 0) {
+    // A subnormal factor counts with the exponent field 1.
+    if ((x.exponent == 0 && x.high == 0 && x.low == 0) ||
+        (y.exponent == 0 && y.high == 0 && y.low == 0)) {
+      return {};
+    }
+    exponent += (x.exponent == 0 ? 1 : 0) + (y.exponent == 0 ? 1 : 0);
+  }
+
+  Uint128 accumulator = detail::truncated_product(x, y);
+  exponent -= detail::PRODUCT_EXPONENT_OFFSET;
+  if (exponent > 1 && accumulator >> (detail::ACCUMULATOR_BITS - 2) != 0) {
+    // Normalized factors: the product has its leading bit at bit 95 or 94.
+    const bool leading = accumulator >> (detail::ACCUMULATOR_BITS - 1) != 0;
+    const Uint128 shifted = accumulator << 1;
+    accumulator = leading ? accumulator : shifted;
+    exponent -= leading ? 0 : 1;
+  } else {
+    if (exponent > 0) {
+      const int32_t zeros = detail::leading_zeros(accumulator);
+      const int32_t shift = zeros < exponent ? zeros : exponent;
+      accumulator <<= shift;
+      exponent -= shift;
+    }
+    if (exponent <= 0) {
+      const int32_t shift = 1 - exponent;
+      if (shift >= detail::ACCUMULATOR_BITS) {
+        accumulator = accumulator != 0 ? 1 : 0;
+      } else {
+        const Uint128 lost = accumulator & ((Uint128{1} << shift) - 1);
+        accumulator = accumulator >> shift | (lost != 0 ? 1 : 0);
+      }
+      exponent = 0;
+    }
+  }
+  const bool round_up = (accumulator & detail::WORD_MASK) > detail::ROUNDING_HALF;
+  Uint128 significand = (accumulator >> detail::WORD_BITS) + (round_up ? 1 : 0);
+  if (significand >> EXTENDED_SIGNIFICAND_BITS != 0) {
+    significand >>= 1;  // the carry left 2^80: the significand is 2^79
+    ++exponent;
+  }
+  if (exponent >= EXTENDED_EXPONENT_INFINITY) {
+    return EXTENDED_INFINITY;
+  }
+  return detail::make_extended(significand, exponent);
+}
+
+// The binary64 value of an extended magnitude. The significand is cut to 53 bits by the rule of
+// detail::cut_to_double (not round to nearest: a discarded part of one half, or of one half
+// plus less than 2^25 units of bit 0, is cut). Unbiased exponents from 1024 up overflow (the
+// value is then infinity); from -1023 down the value is subnormal, obtained by applying the
+// same rule to the significand shifted to the subnormal's last place, or zero below -1076.
+constexpr DoubleResult round_to_double(const ExtendedReal& x) {
+  if (x.exponent == 0) {
+    const bool zero = x.high == 0 && x.low == 0;
+    return {0.0, zero ? DoubleStatus::EXACT_OR_ROUNDED : DoubleStatus::UNDERFLOW};
+  }
+  const int32_t unrounded_exponent = x.exponent - EXTENDED_EXPONENT_BIAS;
+  int32_t exponent = unrounded_exponent;
+  uint64_t kept = detail::cut_to_double(x.high, x.low);
+  if (kept >> (detail::DOUBLE_FRACTION_BITS + 1) != 0) {
+    kept >>= 1;
+    ++exponent;
+  }
+  if (exponent < detail::DOUBLE_ZERO_EXPONENT) {
+    return {0.0, DoubleStatus::UNDERFLOW};
+  }
+  if (exponent <= detail::DOUBLE_MIN_EXPONENT) {
+    // The subnormal's last place is 2^-1074, bit 27 once the significand is shifted right by
+    // -1022 minus the unrounded exponent (1 to 55 bits here).
+    const int32_t shift = detail::DOUBLE_MIN_EXPONENT + 1 - unrounded_exponent;
+    const ExtendedReal shifted = detail::make_extended(detail::significand_of(x) >> shift, 0);
+    return {std::bit_cast<double>(detail::cut_to_double(shifted.high, shifted.low)),
+            DoubleStatus::UNDERFLOW};
+  }
+  if (exponent >= detail::DOUBLE_MAX_EXPONENT) {
+    return {std::bit_cast<double>(detail::DOUBLE_INFINITY_BITS), DoubleStatus::OVERFLOW};
+  }
+  const auto biased = static_cast<uint64_t>(exponent + detail::DOUBLE_EXPONENT_BIAS);
+  return {std::bit_cast<double>(biased << detail::DOUBLE_FRACTION_BITS |
+                                (kept & detail::DOUBLE_FRACTION_MASK)),
+          DoubleStatus::EXACT_OR_ROUNDED};
+}
+
+}  // namespace listio

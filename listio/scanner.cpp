@@ -1,0 +1,188 @@
+#include "listio/scanner.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "listio/input_record.h"
+#include "listio/real_convert.h"
+#include "listio/repeat_count.h"
+#include "runtime/error_report.h"
+
+namespace listio {
+
+using runtime::ErrorCode;
+using runtime::StatementKind;
+
+static constexpr uint8_t BLANK = ' ';
+static constexpr uint8_t TAB = '\t';
+static constexpr uint8_t COMMA = ',';
+static constexpr uint8_t SLASH = '/';
+static constexpr uint8_t ASTERISK = '*';
+static constexpr uint8_t APOSTROPHE = '\'';
+static constexpr uint8_t QUOTATION_MARK = '"';
+static constexpr uint8_t LEFT_PARENTHESIS = '(';
+static constexpr uint8_t RIGHT_PARENTHESIS = ')';
+// A real item is four bytes: that many bytes of a quoted real are counted.
+static constexpr int32_t REAL_ITEM_LENGTH = 4;
+
+void ValueScanner::reset() {
+  last_separator_ = COMMA;
+  repeat_left_ = 0;
+  record_ended_ = false;
+}
+
+bool ValueScanner::list_ended() const {
+  return last_separator_ == SLASH && repeat_left_ == 0;
+}
+
+void ValueScanner::scan_value(const InputItem& item) {
+  if (repeat_left_ > 0) {
+    --repeat_left_;
+    assign(item);
+    return;
+  }
+  record_ended_ = false;
+  repeat_counted_ = false;
+  value_length_ = 0;
+  form_ = Form::PLAIN;
+  for (;;) {
+    const uint8_t byte = next_byte();
+    if (byte == CARRIAGE_RETURN || byte == LINE_FEED) {
+      unread_byte();
+      finish_record();
+      if (form_ == Form::QUOTED) {
+        // A quoted value goes on with the first byte of the next record.
+        continue;
+      }
+      if ((value_length_ == 0 && repeat_left_ == 0) || form_ == Form::PARENTHESIZED) {
+        continue;
+      }
+      last_separator_ = BLANK;
+      record_ended_ = true;
+      break;
+    }
+    if (form_ == Form::QUOTED) {
+      if (byte == quote_) {
+        const uint8_t after = next_byte();
+        if (after != quote_) {
+          if (after == LINE_FEED) {
+            unread_byte();
+          }
+          last_separator_ = after;
+          break;
+        }
+      }
+      collect_quoted(item, byte);
+      continue;
+    }
+    if (byte == BLANK || byte == TAB) {
+      if ((value_length_ == 0 && repeat_left_ == 0) || form_ == Form::PARENTHESIZED) {
+        continue;
+      }
+      last_separator_ = BLANK;
+      break;
+    }
+    if (byte == LEFT_PARENTHESIS && value_length_ == 0) {
+      form_ = Form::PARENTHESIZED;
+      continue;
+    }
+    if (byte == RIGHT_PARENTHESIS && form_ == Form::PARENTHESIZED) {
+      last_separator_ = BLANK;
+      break;
+    }
+    if ((byte == APOSTROPHE || byte == QUOTATION_MARK) && value_length_ == 0) {
+      form_ = Form::QUOTED;
+      quote_ = byte;
+      continue;
+    }
+    if (byte == ASTERISK) {
+      read_repeat_count();
+      continue;
+    }
+    if (byte == COMMA) {
+      if (value_length_ == 0 && last_separator_ == BLANK && repeat_left_ == 0) {
+        // The comma belongs to the blanks that ended the previous value.
+        last_separator_ = COMMA;
+        continue;
+      }
+      if (form_ != Form::PARENTHESIZED) {
+        last_separator_ = COMMA;
+        break;
+      }
+    }
+    if (byte == SLASH) {
+      last_separator_ = SLASH;
+      break;
+    }
+    collect(byte);
+  }
+  assign(item);
+}
+
+void ValueScanner::collect(uint8_t byte) {
+  if (value_length_ < VALUE_TEXT_CAPACITY) {
+    value_text_[static_cast<size_t>(value_length_)] = byte;
+  }
+  if (value_length_ < std::numeric_limits<int32_t>::max()) {
+    ++value_length_;
+  }
+}
+
+void ValueScanner::collect_quoted(const InputItem& item, uint8_t byte) {
+  if (item.kind == InputItem::Kind::TEXT) {
+    if (value_length_ < item.length) {
+      static_cast<uint8_t*>(item.address)[value_length_] = byte;
+      ++value_length_;
+    }
+  } else if (value_length_ < REAL_ITEM_LENGTH) {
+    ++value_length_;
+  }
+}
+
+void ValueScanner::read_repeat_count() {
+  if (repeat_counted_) {
+    runtime::raise_run_time_error(ErrorCode::MULTIPLE_REPEAT_FIELD, StatementKind::READ);
+  }
+  if (value_length_ > VALUE_TEXT_CAPACITY) {
+    runtime::raise_run_time_error(ErrorCode::INTEGER_OVERFLOW, StatementKind::READ);
+  }
+  const RepeatCount parsed = parse_repeat_count(value_text_.data(), value_length_);
+  if (!parsed.ok) {
+    runtime::raise_run_time_error(parsed.error, StatementKind::READ);
+  }
+  if (parsed.count < 1) {
+    runtime::raise_run_time_error(ErrorCode::POSITIVE_INTEGER_EXPECTED, StatementKind::READ);
+  }
+  repeat_left_ = parsed.count - 1;
+  value_length_ = 0;
+  repeat_counted_ = true;
+}
+
+void ValueScanner::assign(const InputItem& item) const {
+  if (value_length_ == 0) {
+    return;
+  }
+  if (item.kind == InputItem::Kind::TEXT) {
+    auto* text = static_cast<uint8_t*>(item.address);
+    const int32_t length = std::max(item.length, 0);
+    int32_t filled = value_length_;
+    if (form_ != Form::QUOTED) {
+      filled = std::min({value_length_, VALUE_TEXT_CAPACITY, length});
+      std::memcpy(text, value_text_.data(), static_cast<size_t>(filled));
+    }
+    if (filled < length) {
+      std::memset(text + filled, BLANK, static_cast<size_t>(length - filled));
+    }
+    return;
+  }
+  if (form_ != Form::PLAIN) {
+    runtime::raise_run_time_error(ErrorCode::INVALID_NUMBER, StatementKind::READ);
+  }
+  if (value_length_ > VALUE_TEXT_CAPACITY) {
+    runtime::raise_run_time_error(ErrorCode::INVALID_REAL, StatementKind::READ);
+  }
+  convert_real(value_text_.data(), value_length_, static_cast<float*>(item.address));
+}
+
+}  // namespace listio

@@ -1,0 +1,125 @@
+#include "listio/writer.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cstring>
+
+#include "listio/real_format.h"
+#include "runtime/error_report.h"
+
+namespace listio {
+
+using runtime::StatementKind;
+
+static constexpr uint8_t CARRIAGE_CONTROL = ' ';
+static constexpr std::array<uint8_t, 2> LINE_END = {'\r', '\n'};
+
+void ListDirectedWriter::begin_write() {
+  ConsoleUnits& units = console_units;
+  record_ = &units.output_record();
+  if (!units.separate_output) {
+    record_->descriptor = 1;
+  }
+  record_->position = 0;
+  runtime::set_current_unit(*record_);
+  separator_ = false;
+  start_record();
+}
+
+void ListDirectedWriter::write_text(const char* text, int32_t length) {
+  int32_t remaining = std::max(length, 0);
+  // A text at the start of a record follows the record's blank; elsewhere it gets none.
+  pending_blanks_ = pending_blanks_ == 1 ? 1 : 0;
+  while (room_ <= remaining) {
+    const int32_t piece = room_;
+    put(text, piece);
+    text += piece;
+    remaining -= piece;
+    end_record();
+    start_record();
+  }
+  put(text, remaining);
+  room_ -= remaining;
+  separator_ = false;
+}
+
+void ListDirectedWriter::write_real(float value) {
+  const RealText text = format_real(value);
+  int32_t width = VALUE_FIELD_WIDTH;
+  if (separator_) {
+    ++width;
+  }
+  separator_ = true;
+  const int32_t field_blanks = width - text.length;
+  pending_blanks_ += field_blanks;
+  if (room_ <= width) {
+    // The value moves whole to a new record, which must still begin with a blank.
+    end_record();
+    room_ = RECORD_ROOM;
+    pending_blanks_ = std::max(field_blanks, 1);
+  }
+  put(text.chars.data(), text.length);
+  room_ -= width;
+}
+
+void ListDirectedWriter::end_write() {
+  end_record();
+}
+
+void ListDirectedWriter::start_record() {
+  pending_blanks_ = 1;
+  room_ = RECORD_ROOM;
+}
+
+void ListDirectedWriter::put(const char* chars, int32_t count) {
+  if (count == 0) {
+    return;
+  }
+  UnitRecord& record = *record_;
+  assert(record.position + pending_blanks_ + count <= record.capacity);
+  uint8_t* out = record.buffer.data() + record.position;
+  std::memset(out, CARRIAGE_CONTROL, static_cast<size_t>(pending_blanks_));
+  std::memcpy(out + pending_blanks_, chars, static_cast<size_t>(count));
+  record.position += pending_blanks_ + count;
+  pending_blanks_ = 0;
+}
+
+void ListDirectedWriter::end_record() {
+  UnitRecord& record = *record_;
+  if (record.position == 0) {
+    record.buffer[0] = CARRIAGE_CONTROL;
+    record.position = 1;
+  }
+  write_record();
+  record.pending_line_end = true;
+  record.position = 0;
+}
+
+// The control character is never written. The CR LF owed by the previous line and the
+// record's own bytes go out in one write; a failure counts only when none of the record's
+// bytes were written.
+void ListDirectedWriter::write_record() {
+  UnitRecord& record = *record_;
+  std::array<uint8_t, LINE_END.size() + RECORD_CAPACITY> out;
+  int32_t line_end = 0;
+  if (record.pending_line_end) {
+    std::copy(LINE_END.begin(), LINE_END.end(), out.begin());
+    line_end = static_cast<int32_t>(LINE_END.size());
+  }
+  const int32_t visible = record.position - 1;
+  std::memcpy(out.data() + line_end, record.buffer.data() + 1, static_cast<size_t>(visible));
+  const platform::WriteResult result =
+      runtime::console_write(record.descriptor, out.data(), line_end + visible);
+  if (visible == 0 || result.written > line_end) {
+    return;
+  }
+  if (result.error == platform::WriteError::DEVICE_FULL) {
+    runtime::raise_run_time_error(runtime::ErrorCode::NO_SPACE_LEFT, StatementKind::WRITE);
+  }
+  if (result.error == platform::WriteError::ACCESS_DENIED) {
+    runtime::raise_run_time_error(runtime::ErrorCode::FILE_READ_ONLY, StatementKind::WRITE);
+  }
+}
+
+}  // namespace listio

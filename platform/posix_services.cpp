@@ -1,0 +1,204 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cassert>
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/platform_services.h"
+#include "platform/posix_io.h"
+
+namespace platform {
+
+inline constexpr uint8_t LINE_FEED = 10;
+inline constexpr uint8_t CARRIAGE_RETURN = 13;
+
+// Descriptors 0, 1 and 2.
+inline constexpr int32_t STANDARD_DESCRIPTOR_COUNT = STANDARD_ERROR + 1;
+
+// One read(), repeated while a signal interrupts it.
+static ssize_t read_once(int32_t descriptor, uint8_t* buffer, int32_t capacity) {
+  ssize_t count = 0;
+  do {
+    count = ::read(descriptor, buffer, static_cast<size_t>(capacity));
+  } while (count < 0 && errno == EINTR);
+  return count;
+}
+
+// One write(), repeated while a signal interrupts it before any byte is written.
+static ssize_t write_once(int32_t descriptor, const uint8_t* bytes, int32_t count) {
+  ssize_t written = 0;
+  do {
+    written = ::write(descriptor, bytes, static_cast<size_t>(count));
+  } while (written < 0 && errno == EINTR);
+  return written;
+}
+
+namespace detail {
+
+DeviceKind classify_descriptor(int32_t descriptor) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) {
+    return DeviceKind::CHARACTER;
+  }
+  if (S_ISCHR(status.st_mode)) {
+    return DeviceKind::CHARACTER;
+  }
+  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
+    return DeviceKind::PIPE;
+  }
+  return DeviceKind::DISK;
+}
+
+bool descriptor_is_open(int32_t descriptor) {
+  return ::fcntl(descriptor, F_GETFL) != -1;
+}
+
+bool descriptor_is_terminal(int32_t descriptor) {
+  return ::isatty(descriptor) == 1;
+}
+
+int32_t read_plain(int32_t descriptor, uint8_t* buffer, int32_t capacity) {
+  if (capacity <= 0) {
+    return 0;
+  }
+  const ssize_t count = read_once(descriptor, buffer, capacity);
+  return count < 0 ? READ_FAILED : static_cast<int32_t>(count);
+}
+
+int32_t present_terminal_chunk(uint8_t* buffer, int32_t count, int32_t capacity,
+                               TerminalState& state) {
+  assert(0 <= count && count <= capacity);
+  if (count == 0 || buffer[count - 1] != LINE_FEED) {
+    return count;
+  }
+  buffer[count - 1] = CARRIAGE_RETURN;
+  if (count == capacity) {
+    state.held_line_feed = true;
+    return count;
+  }
+  buffer[count] = LINE_FEED;
+  return count + 1;
+}
+
+int32_t read_terminal(int32_t descriptor, uint8_t* buffer, int32_t capacity, TerminalState& state) {
+  if (capacity <= 0) {
+    return 0;
+  }
+  if (state.held_line_feed) {
+    state.held_line_feed = false;
+    buffer[0] = LINE_FEED;
+    return 1;
+  }
+  const int32_t count = read_plain(descriptor, buffer, capacity);
+  if (count <= 0) {
+    return count;
+  }
+  return present_terminal_chunk(buffer, count, capacity, state);
+}
+
+WriteError write_error_for(int error_number, bool descriptor_open) {
+  switch (error_number) {
+    case ENOSPC:
+    case EDQUOT:
+      return WriteError::DEVICE_FULL;
+    case EACCES:
+    case EPERM:
+      return WriteError::ACCESS_DENIED;
+    case EBADF:
+      return descriptor_open ? WriteError::ACCESS_DENIED : WriteError::OTHER;
+    default:
+      return WriteError::OTHER;
+  }
+}
+
+WriteResult write_all(int32_t descriptor, const uint8_t* bytes, int32_t count) {
+  WriteResult result;
+  while (result.written < count) {
+    const ssize_t written = write_once(descriptor, bytes + result.written, count - result.written);
+    if (written == 0) {
+      result.error = WriteError::DEVICE_FULL;
+      break;
+    }
+    if (written < 0) {
+      const int error_number = errno;
+      result.error = write_error_for(error_number, descriptor_is_open(descriptor));
+      break;
+    }
+    result.written += static_cast<int32_t>(written);
+  }
+  return result;
+}
+
+}  // namespace detail
+
+namespace {
+
+// What the services learn about a standard descriptor when it is first used, and the
+// terminal presentation state of its reads.
+struct StandardDescriptor {
+  bool known = false;
+  DeviceKind kind = DeviceKind::CHARACTER;
+  bool terminal = false;
+  detail::TerminalState terminal_state;
+};
+
+// The services on the operating system. Descriptors 0, 1 and 2 are classified once, at their
+// first use; reads of a standard descriptor that is a terminal are presented as a console
+// presents them. Other descriptors are looked at afresh on every call and read as they are.
+class SystemServices final : public PlatformServices {
+ public:
+  DeviceKind classify(int32_t descriptor) override {
+    const StandardDescriptor* standard = standard_descriptor(descriptor);
+    return standard != nullptr ? standard->kind : detail::classify_descriptor(descriptor);
+  }
+
+  int32_t read(int32_t descriptor, uint8_t* buffer, int32_t capacity) override {
+    StandardDescriptor* standard = standard_descriptor(descriptor);
+    if (standard != nullptr && standard->terminal) {
+      return detail::read_terminal(descriptor, buffer, capacity, standard->terminal_state);
+    }
+    return detail::read_plain(descriptor, buffer, capacity);
+  }
+
+  WriteResult write(int32_t descriptor, const uint8_t* bytes, int32_t count) override {
+    return detail::write_all(descriptor, bytes, count);
+  }
+
+  [[noreturn]] void exit_process(int32_t status) override { ::_exit(status); }
+
+ private:
+  // The state of a standard descriptor, learnt now if this is its first use; nullptr for
+  // any other descriptor.
+  StandardDescriptor* standard_descriptor(int32_t descriptor) {
+    if (descriptor < 0 || descriptor >= STANDARD_DESCRIPTOR_COUNT) {
+      return nullptr;
+    }
+    StandardDescriptor& standard = standard_descriptors_[static_cast<size_t>(descriptor)];
+    if (!standard.known) {
+      standard.kind = detail::classify_descriptor(descriptor);
+      standard.terminal = detail::descriptor_is_terminal(descriptor);
+      standard.known = true;
+    }
+    return &standard;
+  }
+
+  std::array<StandardDescriptor, STANDARD_DESCRIPTOR_COUNT> standard_descriptors_{};
+};
+
+}  // namespace
+
+PlatformServices& system_services() {
+  static SystemServices instance;
+  return instance;
+}
+
+void prepare_process() {
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace platform

@@ -1,0 +1,94 @@
+#include "runtime/error_report.h"
+
+#include <array>
+
+#include "runtime/termination.h"
+
+namespace runtime {
+
+static constexpr std::string_view LINE_END = "\r\n";
+static constexpr std::string_view REPORT_HEAD = "run-time error ";
+
+static const listio::UnitRecord* current_unit = nullptr;
+static std::string_view report_unit_name = listio::CONSOLE_UNIT_NAME;
+
+void set_current_unit(const listio::UnitRecord& unit) {
+  current_unit = &unit;
+}
+
+platform::WriteResult console_write(int32_t descriptor, const uint8_t* bytes, int32_t count) {
+  return platform::services().write(descriptor, bytes, count);
+}
+
+platform::WriteResult console_write(int32_t descriptor, std::string_view bytes) {
+  return console_write(descriptor, reinterpret_cast<const uint8_t*>(bytes.data()),
+                       static_cast<int32_t>(bytes.size()));
+}
+
+static bool has_unit_part(StatementKind kind) {
+  return kind == StatementKind::READ || kind == StatementKind::WRITE ||
+         kind == StatementKind::CLOSE;
+}
+
+// The text that follows the error number.
+static std::string_view kind_text(StatementKind kind) {
+  switch (kind) {
+    case StatementKind::WRITE:
+      return ": WRITE(";
+    case StatementKind::READ:
+      return ": READ(";
+    case StatementKind::CLOSE:
+      return ": CLOSE(";
+    case StatementKind::MATH:
+      return ": MATH\r\n- ";
+    case StatementKind::NONE:
+      break;
+  }
+  return "\r\n- ";
+}
+
+// The letter and the number without sign or leading zeros, such as "F6501".
+static std::string_view error_label(int32_t number, StatementKind kind,
+                                    std::array<char, 16>& buffer) {
+  uint32_t magnitude =
+      number < 0 ? 0u - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
+  size_t start = buffer.size();
+  do {
+    buffer[--start] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  buffer[--start] = kind == StatementKind::MATH ? 'M' : 'F';
+  return {buffer.data() + start, buffer.size() - start};
+}
+
+void report_run_time_error(int32_t number, std::string_view message, StatementKind kind) {
+  const int32_t error_output = platform::STANDARD_ERROR;
+  std::array<char, 16> label_buffer{};
+  console_write(error_output, LINE_END);
+  console_write(error_output, REPORT_HEAD);
+  console_write(error_output, error_label(number, kind, label_buffer));
+  console_write(error_output, kind_text(kind));
+  if (has_unit_part(kind)) {
+    console_write(error_output, report_unit_name);
+    console_write(error_output, message.empty() ? ")\r\n" : ")\r\n- ");
+  }
+  console_write(error_output, message);
+  console_write(error_output, LINE_END);
+  if (!exit_close_running()) {
+    exit_program(1);
+  }
+}
+
+void raise_run_time_error(ErrorCode code, StatementKind kind) {
+  if (has_unit_part(kind)) {
+    report_unit_name = current_unit != nullptr ? current_unit->name : listio::CONSOLE_UNIT_NAME;
+  }
+  const MessageRow& row = find_message(code);
+  const int32_t number = ERROR_NUMBER_BASE + row.offset;
+  report_run_time_error(number, row.text, kind);
+  // Only inside the exit-time close does the report return: the statement's result goes back
+  // to the close's recovery point.
+  throw detail::CloseInterrupted{code == ErrorCode::END_OF_FILE ? -1 : number};
+}
+
+}  // namespace runtime

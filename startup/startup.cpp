@@ -1,0 +1,67 @@
+#include "startup/startup.h"
+
+#include <cstdint>
+
+#include "dialog/dialog.h"
+#include "listio/unit_record.h"
+#include "platform/fp_control.h"
+#include "platform/platform_services.h"
+#include "runtime/termination.h"
+#include "startup/fp_traps.h"
+
+namespace startup {
+
+static constexpr uint16_t PRECISION_CONTROL = 0x0300;
+static constexpr uint16_t DOUBLE_PRECISION = 0x0200;
+static constexpr uint16_t EXCEPTION_MASK_FIELD = 0x003F;
+static constexpr uint16_t RESERVED_BITS = 0x00C0;
+// Denormal operand, underflow and inexact stay masked, with the reserved bits 6 and 7.
+static constexpr uint16_t TRAP_MASK_PATTERN = 0x00F2;
+static constexpr int32_t MISSING_PROCESS_BLOCK_STATUS = -1;
+
+static bool is_character_device(int32_t descriptor) {
+  return platform::services().classify(descriptor) == platform::DeviceKind::CHARACTER;
+}
+
+namespace detail {
+
+void set_double_precision() {
+  const uint16_t word = platform::control_word();
+  platform::set_control_word(static_cast<uint16_t>((word & ~PRECISION_CONTROL) | DOUBLE_PRECISION));
+  platform::clear_exception_flags();
+}
+
+}  // namespace detail
+
+void enable_fp_traps() {
+  const uint16_t word = platform::control_word();
+  const auto trapping =
+      static_cast<uint16_t>((word & ~(EXCEPTION_MASK_FIELD | RESERVED_BITS)) | TRAP_MASK_PATTERN);
+  platform::enable_fp_trapping(filter_exception);
+  platform::set_control_word(trapping);
+}
+
+void init_io_library() {
+  const bool input_terminal = is_character_device(platform::STANDARD_INPUT);
+  const bool output_terminal = is_character_device(platform::STANDARD_OUTPUT);
+  enable_fp_traps();
+  listio::console_units = listio::make_console_units(input_terminal, output_terminal);
+  platform::clear_exception_flags();
+  runtime::register_exit_handler(runtime::close_units_at_exit);
+}
+
+void start_program(int /*argument_count*/, char** arguments, char** environment) {
+  platform::prepare_process();
+  for (int32_t descriptor :
+       {platform::STANDARD_INPUT, platform::STANDARD_OUTPUT, platform::STANDARD_ERROR}) {
+    platform::services().classify(descriptor);
+  }
+  if (arguments == nullptr || environment == nullptr) {
+    runtime::quick_exit_program(MISSING_PROCESS_BLOCK_STATUS);
+  }
+  detail::set_double_precision();
+  init_io_library();
+  dialog::dialog_main();
+}
+
+}  // namespace startup

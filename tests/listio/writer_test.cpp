@@ -1,0 +1,188 @@
+#include "listio/writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/fake_console.h"
+
+namespace {
+
+using test_support::escaped;
+
+class Writer : public test_support::ConsoleTest {
+ protected:
+  void text_statement(const std::string& text) {
+    writer.begin_write();
+    writer.write_text(text.data(), static_cast<int32_t>(text.size()));
+    writer.end_write();
+  }
+
+  // The bytes of each write call to standard output, escaped.
+  std::vector<std::string> writes() const {
+    std::vector<std::string> bytes;
+    for (const auto& call : console.writes()) {
+      EXPECT_EQ(call.descriptor, 1);
+      bytes.push_back(escaped(call.bytes));
+    }
+    return bytes;
+  }
+
+  listio::ListDirectedWriter writer;
+};
+
+TEST_F(Writer, FirstRecordHasNoLineEndAndEachLaterOneCarriesTheOwedLineEndInTheSameWrite) {
+  text_statement("abc");
+  text_statement("de");
+  EXPECT_EQ(writes(), (std::vector<std::string>{"abc", "\\r\\nde"}));
+  EXPECT_TRUE(listio::console_units.output_record().pending_line_end);
+}
+
+TEST_F(Writer, EmptyStatementWritesOnlyTheOwedLineEnd) {
+  writer.begin_write();
+  writer.end_write();
+  EXPECT_TRUE(console.writes().empty());
+  EXPECT_TRUE(listio::console_units.output_record().pending_line_end);
+  text_statement("x");
+  writer.begin_write();
+  writer.end_write();
+  EXPECT_EQ(writes(), (std::vector<std::string>{"\\r\\nx", "\\r\\n"}));
+}
+
+struct TextCase {
+  const char* name;
+  int32_t length;
+  std::vector<int32_t> line_lengths;  // visible characters of each record written
+};
+
+class WriterText : public Writer, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(WriterText, LongTextsBreakAfterSeventyNineCharacters) {
+  const TextCase& c = GetParam();
+  const std::string text(static_cast<size_t>(std::max(c.length, 0)), 'x');
+  writer.begin_write();
+  writer.write_text(text.data(), c.length);
+  writer.end_write();
+  std::vector<int32_t> lengths;
+  for (const auto& call : console.writes()) {
+    const std::string& bytes = call.bytes;
+    const bool owed = bytes.rfind("\r\n", 0) == 0;
+    lengths.push_back(static_cast<int32_t>(bytes.size()) - (owed ? 2 : 0));
+  }
+  EXPECT_EQ(lengths, c.line_lengths);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, WriterText,
+    ::testing::Values(TextCase{"Length78", 78, {78}}, TextCase{"Length79FillsTheLine", 79, {79, 0}},
+                      TextCase{"Length100", 100, {79, 21}}, TextCase{"Length158", 158, {79, 79, 0}},
+                      TextCase{"Empty", 0, {}}, TextCase{"NegativeLengthIsEmpty", -5, {}}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+TEST_F(Writer, NineValuesMakeLinesOfFourFourAndOne) {
+  writer.begin_write();
+  for (int i = 0; i < 9; ++i) {
+    writer.write_real(1.0f);
+  }
+  writer.end_write();
+  const std::string first = "       1.000000";
+  const std::string next = "        1.000000";
+  const std::string line = first + next + next + next;
+  EXPECT_EQ(writes(), (std::vector<std::string>{line, "\\r\\n" + line, "\\r\\n" + first}));
+}
+
+TEST_F(Writer, ValueAfterTextGetsOnlyItsFieldBlanks) {
+  writer.begin_write();
+  writer.write_text("ab", 2);
+  writer.write_real(100.0f);
+  writer.write_text("cd", 2);
+  writer.write_real(-1234567.0f);
+  writer.end_write();
+  EXPECT_EQ(writes(), (std::vector<std::string>{"ab     100.000000cd-1234567.000000"}));
+}
+
+TEST_F(Writer, ResultLineOfTheDialog) {
+  writer.begin_write();
+  writer.write_real(100.0f);
+  writer.write_text(" dollar is ", 11);
+  writer.write_real(std::bit_cast<float>(0x42A16666u));  // 80.7
+  writer.write_text(" euro", 5);
+  writer.end_write();
+  ASSERT_EQ(console.writes().size(), 1u);
+  EXPECT_EQ(console.writes()[0].bytes, "     100.000000 dollar is       80.700000 euro");
+  EXPECT_EQ(console.writes()[0].bytes.size(), 46u);
+}
+
+TEST_F(Writer, ValueThatDoesNotFitMovesWholeAndKeepsItsFirstCharacter) {
+  writer.begin_write();
+  const std::string filler(70, 'x');
+  writer.write_text(filler.data(), 70);
+  writer.write_real(-1234567.0f);
+  writer.end_write();
+  EXPECT_EQ(writes(), (std::vector<std::string>{filler, "\\r\\n-1234567.000000"}));
+}
+
+TEST_F(Writer, FifthWideValueMovesWithItsSeparatingBlank) {
+  writer.begin_write();
+  for (int i = 0; i < 5; ++i) {
+    writer.write_real(-1234567.0f);
+  }
+  writer.end_write();
+  const std::string v = "-1234567.000000";
+  EXPECT_EQ(writes(), (std::vector<std::string>{v + " " + v + " " + v + " " + v, "\\r\\n" + v}));
+}
+
+struct FailureCase {
+  const char* name;
+  platform::WriteError error;
+  int32_t status;  // -1: the statement ends normally
+  const char* report;
+};
+
+class WriterFailure : public Writer, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(WriterFailure, FailedRecordWriteIsReportedOnlyForAFullDeviceOrDeniedAccess) {
+  const FailureCase& c = GetParam();
+  console.fail_writes(1, c.error);
+  if (c.status < 0) {
+    text_statement("abc");
+    EXPECT_EQ(console.output(2), "");
+    return;
+  }
+  EXPECT_EQ(run_to_exit([&] { text_statement("abc"); }), c.status);
+  EXPECT_EQ(escaped(console.output(2)), escaped(c.report));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, WriterFailure,
+    ::testing::Values(
+        FailureCase{"DeviceFull", platform::WriteError::DEVICE_FULL, 1,
+                    "\r\nrun-time error F6422: WRITE(CON)\r\n- no space left on device\r\n"},
+        FailureCase{"AccessDenied", platform::WriteError::ACCESS_DENIED, 1,
+                    "\r\nrun-time error F6421: WRITE(CON)\r\n- file read-only or locked "
+                    "against writing\r\n"},
+        FailureCase{"BrokenPipeIsIgnored", platform::WriteError::OTHER, -1, ""}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+TEST_F(Writer, OwedLineEndAloneIsNeverReported) {
+  text_statement("abc");
+  console.fail_writes(1, platform::WriteError::DEVICE_FULL);
+  writer.begin_write();
+  writer.end_write();
+  EXPECT_EQ(console.output(2), "");
+}
+
+TEST_F(Writer, SharedRecordWritesStandardOutput) {
+  use_console(platform::DeviceKind::CHARACTER, platform::DeviceKind::CHARACTER);
+  listio::console_units.shared.descriptor = 0;
+  text_statement("abc");
+  EXPECT_EQ(writes(), (std::vector<std::string>{"abc"}));
+  EXPECT_EQ(listio::console_units.shared.descriptor, 1);
+  EXPECT_TRUE(listio::console_units.shared.pending_line_end);
+}
+
+}  // namespace

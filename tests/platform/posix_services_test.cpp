@@ -1,0 +1,767 @@
+#include <fcntl.h>
+#include <pthread.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/platform_services.h"
+#include "platform/posix_io.h"
+
+namespace platform {
+namespace {
+
+// The byte count the console reader asks of every read.
+constexpr int32_t RECORD_CAPACITY = 132;
+// The longest typed line whose CR LF still fits one read.
+constexpr int32_t LONGEST_FITTING_LINE = RECORD_CAPACITY - 2;
+
+// Keys typed on a terminal.
+constexpr std::string_view ENTER = "\r";
+constexpr std::string_view END_OF_FILE_KEY = "\x04";   // Ctrl-D
+constexpr std::string_view LITERAL_NEXT_KEY = "\x16";  // Ctrl-V
+constexpr std::string_view SUBSTITUTE_KEY = "\x1a";    // Ctrl-Z, byte 26
+
+// A wait long enough for another thread to block in a system call.
+constexpr std::chrono::milliseconds SETTLE_TIME{100};
+
+// Owns one descriptor and closes it.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      reset();
+      descriptor_ = std::exchange(other.descriptor_, -1);
+    }
+    return *this;
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { reset(); }
+
+  int get() const { return descriptor_; }
+  void reset() {
+    if (descriptor_ >= 0) {
+      ::close(descriptor_);
+    }
+    descriptor_ = -1;
+  }
+
+ private:
+  int descriptor_ = -1;
+};
+
+Descriptor open_path(const char* path, int flags) {
+  const int descriptor = ::open(path, flags);
+  if (descriptor < 0) {
+    ADD_FAILURE() << "cannot open " << path;
+  }
+  return Descriptor(descriptor);
+}
+
+struct Pipe {
+  Descriptor read_end;
+  Descriptor write_end;
+};
+
+Pipe make_pipe() {
+  std::array<int, 2> ends{-1, -1};
+  if (::pipe(ends.data()) != 0) {
+    ADD_FAILURE() << "cannot make a pipe";
+  }
+  return Pipe{Descriptor(ends[0]), Descriptor(ends[1])};
+}
+
+// A descriptor number that is not open.
+int closed_descriptor() {
+  Descriptor probe = open_path("/dev/null", O_RDONLY);
+  return probe.get();
+}
+
+// An unlinked regular file holding `content`, positioned at its start.
+Descriptor make_file(std::string_view content) {
+  std::string name = "/tmp/posix_services_test_XXXXXX";
+  Descriptor file(::mkstemp(name.data()));
+  ::unlink(name.c_str());
+  EXPECT_EQ(::write(file.get(), content.data(), content.size()),
+            static_cast<ssize_t>(content.size()));
+  ::lseek(file.get(), 0, SEEK_SET);
+  return file;
+}
+
+void write_fully(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+    if (written <= 0) {
+      ADD_FAILURE() << "cannot write to descriptor " << descriptor;
+      return;
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+// A pseudo-terminal in canonical mode without echo: the test types keys on the master side
+// and the code under test reads the slave side as a program reads its terminal.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+      ADD_FAILURE() << "cannot open a pseudo-terminal";
+      return;
+    }
+    master_ = Descriptor(master);
+    slave_ = Descriptor(slave);
+    termios settings{};
+    ::tcgetattr(slave, &settings);
+    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(slave, TCSANOW, &settings);
+  }
+
+  int slave() const { return slave_.get(); }
+  void type(std::string_view keys) const { write_fully(master_.get(), keys); }
+
+ private:
+  Descriptor master_;
+  Descriptor slave_;
+};
+
+// The bytes of a read's result: empty for 0, "<failed>" for a failed read.
+std::string handed_over(int32_t count, const std::array<uint8_t, RECORD_CAPACITY>& buffer) {
+  if (count < 0) {
+    return "<failed>";
+  }
+  return std::string(reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(count));
+}
+
+const uint8_t* as_bytes(std::string_view text) {
+  return reinterpret_cast<const uint8_t*>(text.data());
+}
+
+template <typename Case>
+std::string case_name(const testing::TestParamInfo<Case>& info) {
+  return info.param.name;
+}
+
+// --- Classification
+
+// The descriptor to classify and whatever must stay open meanwhile.
+struct Subject {
+  int descriptor;
+  std::vector<Descriptor> owned;
+};
+
+Subject subject_of(Descriptor descriptor) {
+  Subject subject{descriptor.get(), {}};
+  subject.owned.push_back(std::move(descriptor));
+  return subject;
+}
+
+struct ClassifyCase {
+  const char* name;
+  Subject (*open)();
+  DeviceKind expected;
+};
+
+const ClassifyCase CLASSIFY_CASES[] = {
+    {"PipeReadEnd",
+     [] {
+       Pipe pipe = make_pipe();
+       Subject subject = subject_of(std::move(pipe.read_end));
+       subject.owned.push_back(std::move(pipe.write_end));
+       return subject;
+     },
+     DeviceKind::PIPE},
+    {"PipeWriteEnd", [] { return subject_of(std::move(make_pipe().write_end)); }, DeviceKind::PIPE},
+    {"Socket",
+     [] {
+       std::array<int, 2> ends{-1, -1};
+       EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends.data()), 0);
+       Subject subject = subject_of(Descriptor(ends[0]));
+       subject.owned.emplace_back(ends[1]);
+       return subject;
+     },
+     DeviceKind::PIPE},
+    {"RegularFile", [] { return subject_of(make_file("data\n")); }, DeviceKind::DISK},
+    {"Directory", [] { return subject_of(open_path("/tmp", O_RDONLY | O_DIRECTORY)); },
+     DeviceKind::DISK},
+    {"NullDevice", [] { return subject_of(open_path("/dev/null", O_RDWR)); },
+     DeviceKind::CHARACTER},
+    {"NullDeviceReadOnly", [] { return subject_of(open_path("/dev/null", O_RDONLY)); },
+     DeviceKind::CHARACTER},
+    {"PseudoTerminalSlave",
+     [] {
+       int master = -1;
+       int slave = -1;
+       EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+       Subject subject = subject_of(Descriptor(slave));
+       subject.owned.emplace_back(master);
+       return subject;
+     },
+     DeviceKind::CHARACTER},
+    {"ClosedDescriptor",
+     [] {
+       return Subject{closed_descriptor(), {}};
+     },
+     DeviceKind::CHARACTER},
+};
+
+class ClassifyDescriptor : public testing::TestWithParam<ClassifyCase> {};
+
+TEST_P(ClassifyDescriptor, GivesTheKindOfWhatIsOpenOnIt) {
+  const Subject subject = GetParam().open();
+  EXPECT_EQ(detail::classify_descriptor(subject.descriptor), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ClassifyDescriptor, testing::ValuesIn(CLASSIFY_CASES),
+                         case_name<ClassifyCase>);
+
+// --- Plain reads
+
+TEST(ReadPlain, HandsOverPipeBytesUnchangedInChunksThenZeroAtTheEnd) {
+  Pipe pipe = make_pipe();
+  write_fully(pipe.write_end.get(),
+              "ab\r\n\x1a"
+              "cd\n");
+  pipe.write_end.reset();
+
+  std::array<uint8_t, RECORD_CAPACITY> buffer{};
+  constexpr int32_t CHUNK = 4;
+  const std::vector<std::string> expected = {"ab\r\n",
+                                             "\x1a"
+                                             "cd\n",
+                                             ""};
+  for (const std::string& chunk : expected) {
+    SCOPED_TRACE(chunk);
+    EXPECT_EQ(handed_over(detail::read_plain(pipe.read_end.get(), buffer.data(), CHUNK), buffer),
+              chunk);
+  }
+}
+
+TEST(ReadPlain, ReadsAFileUpToTheCapacityThenZeroAtTheEnd) {
+  const std::string content(RECORD_CAPACITY + 3, 'q');
+  const Descriptor file = make_file(content);
+  std::array<uint8_t, RECORD_CAPACITY> buffer{};
+  EXPECT_EQ(handed_over(detail::read_plain(file.get(), buffer.data(), RECORD_CAPACITY), buffer),
+            std::string(RECORD_CAPACITY, 'q'));
+  EXPECT_EQ(handed_over(detail::read_plain(file.get(), buffer.data(), RECORD_CAPACITY), buffer),
+            "qqq");
+  EXPECT_EQ(detail::read_plain(file.get(), buffer.data(), RECORD_CAPACITY), 0);
+}
+
+TEST(ReadPlain, NullDeviceIsAtTheEnd) {
+  const Descriptor null_device = open_path("/dev/null", O_RDONLY);
+  std::array<uint8_t, RECORD_CAPACITY> buffer{};
+  EXPECT_EQ(detail::read_plain(null_device.get(), buffer.data(), RECORD_CAPACITY), 0);
+}
+
+const ClassifyCase UNREADABLE_CASES[] = {
+    {"Directory", [] { return subject_of(open_path("/tmp", O_RDONLY | O_DIRECTORY)); },
+     DeviceKind::DISK},
+    {"ClosedDescriptor",
+     [] {
+       return Subject{closed_descriptor(), {}};
+     },
+     DeviceKind::CHARACTER},
+    {"WriteOnlyDescriptor", [] { return subject_of(open_path("/dev/null", O_WRONLY)); },
+     DeviceKind::CHARACTER},
+};
+
+class ReadPlainFailure : public testing::TestWithParam<ClassifyCase> {};
+
+TEST_P(ReadPlainFailure, IsAFailedRead) {
+  const Subject subject = GetParam().open();
+  std::array<uint8_t, RECORD_CAPACITY> buffer{};
+  EXPECT_EQ(detail::read_plain(subject.descriptor, buffer.data(), RECORD_CAPACITY), READ_FAILED);
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, ReadPlainFailure, testing::ValuesIn(UNREADABLE_CASES),
+                         case_name<ClassifyCase>);
+
+// Installs a SIGUSR1 handler without SA_RESTART, so that the signal makes a blocked system
+// call of the receiving thread fail with EINTR; restores the previous action afterwards.
+class InterruptingSignal {
+ public:
+  InterruptingSignal() {
+    struct sigaction action {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    ::sigaction(SIGUSR1, &action, &previous_);
+  }
+  InterruptingSignal(const InterruptingSignal&) = delete;
+  InterruptingSignal& operator=(const InterruptingSignal&) = delete;
+  ~InterruptingSignal() { ::sigaction(SIGUSR1, &previous_, nullptr); }
+
+  // From another thread: interrupts `target` once it had time to block, then runs `after`.
+  template <typename Action>
+  static std::thread interrupt_then(pthread_t target, Action after) {
+    return std::thread([target, after] {
+      std::this_thread::sleep_for(SETTLE_TIME);
+      ::pthread_kill(target, SIGUSR1);
+      std::this_thread::sleep_for(SETTLE_TIME);
+      after();
+    });
+  }
+
+ private:
+  struct sigaction previous_ {};
+};
+
+TEST(ReadPlain, RepeatsAReadThatASignalInterrupts) {
+  const InterruptingSignal signal;
+  Pipe pipe = make_pipe();
+  const int writer = pipe.write_end.get();
+  std::thread helper = InterruptingSignal::interrupt_then(::pthread_self(),
+                                                          [writer] { write_fully(writer, "5\n"); });
+  std::array<uint8_t, RECORD_CAPACITY> buffer{};
+  const int32_t count = detail::read_plain(pipe.read_end.get(), buffer.data(), RECORD_CAPACITY);
+  helper.join();
+  EXPECT_EQ(handed_over(count, buffer), "5\n");
+}
+
+// --- Terminal presentation
+
+struct PresentCase {
+  const char* name;
+  std::string chunk;  // what one canonical read left in the buffer
+  int32_t capacity;
+  std::string expected;
+  bool held_line_feed;
+};
+
+const PresentCase PRESENT_CASES[] = {
+    {"LineEndBecomesCrLf", "abc\n", RECORD_CAPACITY, "abc\r\n", false},
+    {"EmptyLineBecomesCrLf", "\n", RECORD_CAPACITY, "\r\n", false},
+    {"CrLfOneOverCapacityHoldsTheLf", "abc\n", 4, "abc\r", true},
+    {"LineEndAloneAtCapacityOneIsHeld", "\n", 1, "\r", true},
+    {"CrLfFillingTheCapacityFits", "ab\n", 4, "ab\r\n", false},
+    {"ChunkWithoutLineEndStays", "ab", RECORD_CAPACITY, "ab", false},
+    {"FullChunkWithoutLineEndStays", "abcd", 4, "abcd", false},
+    {"ByteTwentySixStays", "\x1a\n", RECORD_CAPACITY, "\x1a\r\n", false},
+    {"NothingStaysNothing", "", RECORD_CAPACITY, "", false},
+};
+
+class PresentTerminalChunk : public testing::TestWithParam<PresentCase> {};
+
+TEST_P(PresentTerminalChunk, EndsALineInCrLfAsAConsoleDoes) {
+  const PresentCase& c = GetParam();
+  std::vector<uint8_t> buffer(static_cast<size_t>(c.capacity) + 1, '#');
+  std::copy(c.chunk.begin(), c.chunk.end(), buffer.begin());
+  detail::TerminalState state;
+  const int32_t count = detail::present_terminal_chunk(
+      buffer.data(), static_cast<int32_t>(c.chunk.size()), c.capacity, state);
+  EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + count), c.expected);
+  EXPECT_EQ(state.held_line_feed, c.held_line_feed);
+  EXPECT_EQ(buffer[static_cast<size_t>(c.capacity)], '#') << "wrote beyond the capacity";
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunks, PresentTerminalChunk, testing::ValuesIn(PRESENT_CASES),
+                         case_name<PresentCase>);
+
+struct TerminalCase {
+  const char* name;
+  std::string typed;
+  std::vector<std::string> reads;  // what each read of 132 bytes hands over; "" is the end
+};
+
+std::string line_of(int32_t length) {
+  return std::string(static_cast<size_t>(length), 'x');
+}
+
+const TerminalCase TERMINAL_CASES[] = {
+    {"EnterEndsTheLineInCrLf", "abc" + std::string(ENTER), {"abc\r\n"}},
+    {"LineFeedKeyEndsTheLineInCrLf", "abc\n", {"abc\r\n"}},
+    {"EmptyLine", std::string(ENTER), {"\r\n"}},
+    {"LongestFittingLineEndsInCrLf",
+     line_of(LONGEST_FITTING_LINE) + std::string(ENTER),
+     {line_of(LONGEST_FITTING_LINE) + "\r\n"}},
+    {"OneCharacterLongerHoldsTheLfForTheNextReadWithoutReading",
+     line_of(LONGEST_FITTING_LINE + 1) + std::string(ENTER) + "yz" + std::string(ENTER),
+     {line_of(LONGEST_FITTING_LINE + 1) + "\r", "\n", "yz\r\n"}},
+    {"LineLongerThanTheCapacityComesInPieces",
+     line_of(RECORD_CAPACITY) + std::string(ENTER),
+     {line_of(RECORD_CAPACITY), "\r\n"}},
+    {"LinesTypedAheadComeOnePerRead",
+     "d" + std::string(ENTER) + "100" + std::string(ENTER),
+     {"d\r\n", "100\r\n"}},
+    {"EndOfFileKeyOnAnEmptyLineIsTheEnd", std::string(END_OF_FILE_KEY), {""}},
+    {"EndOfFileKeyAfterTextHandsItOverWithoutLineEnd", "ab" + std::string(END_OF_FILE_KEY), {"ab"}},
+    {"LiteralSubstituteLastBeforeEnter",
+     "ab" + std::string(LITERAL_NEXT_KEY) + std::string(SUBSTITUTE_KEY) + std::string(ENTER),
+     {"ab\x1a\r\n"}},
+    {"LiteralSubstituteFirstInTheLine",
+     std::string(LITERAL_NEXT_KEY) + std::string(SUBSTITUTE_KEY) + "xy" + std::string(ENTER),
+     {"\x1axy\r\n"}},
+};
+
+class ReadTerminal : public testing::TestWithParam<TerminalCase> {};
+
+// One more typed line for each read a test makes, so that a faulty read that takes a line
+// too many gets a wrong line instead of blocking the test.
+std::string spare_lines(size_t reads) {
+  std::string lines;
+  for (size_t i = 0; i < reads; ++i) {
+    lines += "#" + std::string(ENTER);
+  }
+  return lines;
+}
+
+TEST_P(ReadTerminal, PresentsTypedLinesAsAConsoleDoes) {
+  const TerminalCase& c = GetParam();
+  const PseudoTerminal terminal;
+  terminal.type(c.typed + spare_lines(c.reads.size()));
+  detail::TerminalState state;
+  std::array<uint8_t, RECORD_CAPACITY> buffer{};
+  for (size_t i = 0; i < c.reads.size(); ++i) {
+    SCOPED_TRACE("read " + std::to_string(i));
+    const int32_t count =
+        detail::read_terminal(terminal.slave(), buffer.data(), RECORD_CAPACITY, state);
+    EXPECT_EQ(handed_over(count, buffer), c.reads[i]);
+  }
+  EXPECT_FALSE(state.held_line_feed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ReadTerminal, testing::ValuesIn(TERMINAL_CASES),
+                         case_name<TerminalCase>);
+
+TEST(ReadTerminal, ClosedDescriptorIsAFailedRead) {
+  detail::TerminalState state;
+  std::array<uint8_t, RECORD_CAPACITY> buffer{};
+  EXPECT_EQ(detail::read_terminal(closed_descriptor(), buffer.data(), RECORD_CAPACITY, state),
+            READ_FAILED);
+}
+
+// --- Writes
+
+struct ErrorCase {
+  const char* name;
+  int error_number;
+  bool descriptor_open;
+  WriteError expected;
+};
+
+const ErrorCase ERROR_CASES[] = {
+    {"NoSpace", ENOSPC, true, WriteError::DEVICE_FULL},
+    {"QuotaExceeded", EDQUOT, true, WriteError::DEVICE_FULL},
+    {"AccessDenied", EACCES, true, WriteError::ACCESS_DENIED},
+    {"NotPermitted", EPERM, true, WriteError::ACCESS_DENIED},
+    {"BadDescriptorOpenForReading", EBADF, true, WriteError::ACCESS_DENIED},
+    {"BadDescriptorClosed", EBADF, false, WriteError::OTHER},
+    {"BrokenPipe", EPIPE, true, WriteError::OTHER},
+    {"InputOutputError", EIO, true, WriteError::OTHER},
+    {"WouldBlock", EAGAIN, true, WriteError::OTHER},
+    {"InvalidArgument", EINVAL, true, WriteError::OTHER},
+};
+
+class WriteErrorFor : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(WriteErrorFor, MapsTheCause) {
+  EXPECT_EQ(detail::write_error_for(GetParam().error_number, GetParam().descriptor_open),
+            GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, WriteErrorFor, testing::ValuesIn(ERROR_CASES),
+                         case_name<ErrorCase>);
+
+// Ignores SIGPIPE for the test, as the process does after prepare_process, and restores the
+// previous disposition afterwards.
+class WriteAll : public testing::Test {
+ protected:
+  void SetUp() override { previous_ = std::signal(SIGPIPE, SIG_IGN); }
+  void TearDown() override { std::signal(SIGPIPE, previous_); }
+
+ private:
+  void (*previous_)(int) = SIG_DFL;
+};
+
+struct FailingWriteCase {
+  const char* name;
+  Subject (*open)();
+  WriteError expected;
+};
+
+const FailingWriteCase FAILING_WRITE_CASES[] = {
+    {"FullDevice", [] { return subject_of(open_path("/dev/full", O_WRONLY)); },
+     WriteError::DEVICE_FULL},
+    {"ReadOnlyDescriptor", [] { return subject_of(open_path("/dev/null", O_RDONLY)); },
+     WriteError::ACCESS_DENIED},
+    {"PipeReadEnd",
+     [] {
+       Pipe pipe = make_pipe();
+       Subject subject = subject_of(std::move(pipe.read_end));
+       subject.owned.push_back(std::move(pipe.write_end));
+       return subject;
+     },
+     WriteError::ACCESS_DENIED},
+    {"ClosedDescriptor",
+     [] {
+       return Subject{closed_descriptor(), {}};
+     },
+     WriteError::OTHER},
+    {"PipeWithoutReader", [] { return subject_of(std::move(make_pipe().write_end)); },
+     WriteError::OTHER},
+};
+
+class WriteAllFailure : public WriteAll, public testing::WithParamInterface<FailingWriteCase> {};
+
+TEST_P(WriteAllFailure, ReportsTheCauseWithNothingWritten) {
+  const Subject subject = GetParam().open();
+  constexpr std::string_view RECORD = " Enter amount\r\n";
+  const WriteResult result =
+      detail::write_all(subject.descriptor, as_bytes(RECORD), static_cast<int32_t>(RECORD.size()));
+  EXPECT_EQ(result.written, 0);
+  EXPECT_EQ(result.error, GetParam().expected);
+}
+
+TEST_P(WriteAllFailure, CountZeroSucceedsWithoutTryingToWrite) {
+  const Subject subject = GetParam().open();
+  const WriteResult result = detail::write_all(subject.descriptor, as_bytes(""), 0);
+  EXPECT_EQ(result.written, 0);
+  EXPECT_EQ(result.error, WriteError::NONE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, WriteAllFailure, testing::ValuesIn(FAILING_WRITE_CASES),
+                         case_name<FailingWriteCase>);
+
+// Bytes that differ from one position to the next, so that a lost or repeated piece shows.
+std::string patterned_bytes(size_t size) {
+  constexpr size_t PATTERN_PERIOD = 251;
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<char>(i % PATTERN_PERIOD);
+  }
+  return bytes;
+}
+
+// Many times the capacity of a pipe, so that the writer must wait for the reader repeatedly.
+constexpr size_t LARGE_WRITE = size_t{1} << 20;
+
+TEST_F(WriteAll, CompletesALargeWriteToAPipeThatIsDrainedMeanwhile) {
+  Pipe pipe = make_pipe();
+  const std::string bytes = patterned_bytes(LARGE_WRITE);
+  std::string received;
+  std::thread reader([&received, descriptor = pipe.read_end.get()] {
+    std::array<char, 4096> chunk{};
+    ssize_t count = 0;
+    while ((count = ::read(descriptor, chunk.data(), chunk.size())) > 0) {
+      received.append(chunk.data(), static_cast<size_t>(count));
+    }
+  });
+  const WriteResult result =
+      detail::write_all(pipe.write_end.get(), as_bytes(bytes), static_cast<int32_t>(bytes.size()));
+  pipe.write_end.reset();
+  reader.join();
+  EXPECT_EQ(result.written, static_cast<int32_t>(bytes.size()));
+  EXPECT_EQ(result.error, WriteError::NONE);
+  EXPECT_TRUE(received == bytes) << "received " << received.size() << " bytes, not the same";
+}
+
+TEST_F(WriteAll, KeepsThePartialCountWhenTheReaderLeavesMidway) {
+  constexpr size_t READ_BEFORE_LEAVING = 100000;
+  Pipe pipe = make_pipe();
+  const std::string bytes = patterned_bytes(LARGE_WRITE);
+  std::thread reader([&pipe] {
+    std::array<char, 4096> chunk{};
+    size_t total = 0;
+    while (total < READ_BEFORE_LEAVING) {
+      const ssize_t count = ::read(pipe.read_end.get(), chunk.data(),
+                                   std::min(chunk.size(), READ_BEFORE_LEAVING - total));
+      if (count <= 0) {
+        break;
+      }
+      total += static_cast<size_t>(count);
+    }
+    pipe.read_end.reset();
+  });
+  const WriteResult result =
+      detail::write_all(pipe.write_end.get(), as_bytes(bytes), static_cast<int32_t>(bytes.size()));
+  reader.join();
+  EXPECT_GE(result.written, static_cast<int32_t>(READ_BEFORE_LEAVING));
+  EXPECT_LT(result.written, static_cast<int32_t>(bytes.size()));
+  EXPECT_EQ(result.error, WriteError::OTHER);
+}
+
+TEST_F(WriteAll, RepeatsAWriteThatASignalInterrupts) {
+  const InterruptingSignal signal;
+  Pipe pipe = make_pipe();
+  // Fill the pipe so that the next write blocks until the reader drains it.
+  const int flags = ::fcntl(pipe.write_end.get(), F_GETFL);
+  ::fcntl(pipe.write_end.get(), F_SETFL, flags | O_NONBLOCK);
+  const std::string filler = patterned_bytes(4096);
+  size_t filled = 0;
+  ssize_t count = 0;
+  while ((count = ::write(pipe.write_end.get(), filler.data(), filler.size())) > 0) {
+    filled += static_cast<size_t>(count);
+  }
+  ::fcntl(pipe.write_end.get(), F_SETFL, flags);
+
+  constexpr std::string_view RECORD = " Stop\r\n";
+  std::string received;
+  const int reader = pipe.read_end.get();
+  std::thread helper = InterruptingSignal::interrupt_then(
+      ::pthread_self(), [reader, &received, wanted = filled + RECORD.size()] {
+        std::array<char, 4096> chunk{};
+        while (received.size() < wanted) {
+          const ssize_t got = ::read(reader, chunk.data(), chunk.size());
+          if (got <= 0) {
+            break;
+          }
+          received.append(chunk.data(), static_cast<size_t>(got));
+        }
+      });
+  const WriteResult result = detail::write_all(pipe.write_end.get(), as_bytes(RECORD),
+                                               static_cast<int32_t>(RECORD.size()));
+  pipe.write_end.reset();
+  helper.join();
+  EXPECT_EQ(result.written, static_cast<int32_t>(RECORD.size()));
+  EXPECT_EQ(result.error, WriteError::NONE);
+  EXPECT_EQ(received.substr(filled), RECORD);
+}
+
+TEST_F(WriteAll, WritesBytesUnchangedToAFile) {
+  const Descriptor file = make_file("");
+  constexpr std::string_view RECORD = "\r\n  100.000000 euro\x1a\n";
+  const WriteResult result =
+      detail::write_all(file.get(), as_bytes(RECORD), static_cast<int32_t>(RECORD.size()));
+  EXPECT_EQ(result.written, static_cast<int32_t>(RECORD.size()));
+  EXPECT_EQ(result.error, WriteError::NONE);
+  ::lseek(file.get(), 0, SEEK_SET);
+  std::array<uint8_t, RECORD_CAPACITY> buffer{};
+  EXPECT_EQ(handed_over(detail::read_plain(file.get(), buffer.data(), RECORD_CAPACITY), buffer),
+            RECORD);
+}
+
+// --- The system services as a process sees them. Each test runs in a fresh child process:
+// the services learn standard descriptors once, and these tests replace descriptors 0 and 1.
+
+class SystemServicesDeathTest : public testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+// Ends the child with 0 when `ok`, otherwise prints `what` and ends it with 1.
+[[noreturn]] void end_child(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "child check failed: %s\n", what);
+  }
+  ::_exit(ok ? 0 : 1);
+}
+
+TEST_F(SystemServicesDeathTest, ClassifiesAStandardDescriptorOnceAtItsFirstUse) {
+  const auto child = [] {
+    Pipe pipe = make_pipe();
+    ::dup2(pipe.read_end.get(), STANDARD_INPUT);
+    const DeviceKind first = system_services().classify(STANDARD_INPUT);
+    const Descriptor null_device = open_path("/dev/null", O_RDONLY);
+    ::dup2(null_device.get(), STANDARD_INPUT);
+    const DeviceKind later = system_services().classify(STANDARD_INPUT);
+    end_child(first == DeviceKind::PIPE && later == DeviceKind::PIPE &&
+                  detail::classify_descriptor(STANDARD_INPUT) == DeviceKind::CHARACTER,
+              "classification of descriptor 0 was not kept");
+  };
+  EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(SystemServicesDeathTest, PresentsReadsOfATerminalOnStandardInput) {
+  const auto child = [] {
+    const PseudoTerminal terminal;
+    ::dup2(terminal.slave(), STANDARD_INPUT);
+    const std::string line = line_of(LONGEST_FITTING_LINE + 1);
+    const std::vector<std::string> expected = {line + "\r", "\n", "e\r\n"};
+    terminal.type(line + std::string(ENTER) + "e" + std::string(ENTER) +
+                  spare_lines(expected.size()));
+    std::array<uint8_t, RECORD_CAPACITY> buffer{};
+    std::vector<std::string> reads;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      reads.push_back(handed_over(
+          system_services().read(STANDARD_INPUT, buffer.data(), RECORD_CAPACITY), buffer));
+    }
+    end_child(
+        system_services().classify(STANDARD_INPUT) == DeviceKind::CHARACTER && reads == expected,
+        "terminal reads were not presented with CR LF");
+  };
+  EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(SystemServicesDeathTest, HandsOverPipeReadsOnStandardInputUnchanged) {
+  const auto child = [] {
+    Pipe pipe = make_pipe();
+    write_fully(pipe.write_end.get(), "d\n100\r\n");
+    pipe.write_end.reset();
+    ::dup2(pipe.read_end.get(), STANDARD_INPUT);
+    std::array<uint8_t, RECORD_CAPACITY> buffer{};
+    const std::string first =
+        handed_over(system_services().read(STANDARD_INPUT, buffer.data(), RECORD_CAPACITY), buffer);
+    const int32_t end = system_services().read(STANDARD_INPUT, buffer.data(), RECORD_CAPACITY);
+    end_child(first == "d\n100\r\n" && end == 0, "pipe reads were changed");
+  };
+  EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(SystemServicesDeathTest, WriteToAPipeWithoutReaderKillsAnUnpreparedProcess) {
+  const auto child = [] {
+    std::signal(SIGPIPE, SIG_DFL);
+    Pipe pipe = make_pipe();
+    pipe.read_end.reset();
+    system_services().write(pipe.write_end.get(), as_bytes("x"), 1);
+    end_child(false, "the process outlived a broken pipe");
+  };
+  EXPECT_EXIT(child(), testing::KilledBySignal(SIGPIPE), "");
+}
+
+TEST_F(SystemServicesDeathTest, PreparedProcessOutlivesAWriteToAPipeWithoutReader) {
+  const auto child = [] {
+    std::signal(SIGPIPE, SIG_DFL);
+    prepare_process();
+    Pipe pipe = make_pipe();
+    pipe.read_end.reset();
+    const WriteResult result = system_services().write(pipe.write_end.get(), as_bytes("x"), 1);
+    end_child(result.written == 0 && result.error == WriteError::OTHER,
+              "a broken pipe was not an OTHER error");
+  };
+  EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(SystemServicesDeathTest, ExitProcessEndsWithTheLowByteOfTheStatus) {
+  struct ExitCase {
+    int32_t status;
+    int expected;
+  };
+  constexpr std::array<ExitCase, 4> CASES = {{{0, 0}, {1, 1}, {255, 255}, {-1, 255}}};
+  for (const ExitCase& c : CASES) {
+    SCOPED_TRACE(c.status);
+    EXPECT_EXIT(system_services().exit_process(c.status), testing::ExitedWithCode(c.expected), "");
+  }
+}
+
+TEST_F(SystemServicesDeathTest, ExitProcessRunsNoExitHandlers) {
+  constexpr int32_t STATUS = 4;
+  const auto child = [] {
+    std::atexit([] { ::_exit(STATUS + 1); });
+    system_services().exit_process(STATUS);
+  };
+  EXPECT_EXIT(child(), testing::ExitedWithCode(STATUS), "");
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Prints the entries of the two power-of-ten tables in listio/power_tables.h.
+
+Entry i of each table is 10^(d * 8^k) (or 10^-(d * 8^k)) with k = i / 7 and d = i % 7 + 1
+for i < 28, and 10^4096 (10^-4096) for i = 28. Each is rounded to the nearest value with
+an 80-bit significand whose bit 79 is set, using exact integer arithmetic; no power in the
+tables lies exactly halfway between two such values. An entry is printed as the top 64
+significand bits, the low 16 bits and the biased exponent (bias 16383; the value is
+significand * 2^(exponent - 16383 - 79)).
+
+Usage: python3 tools/power_tables.py
+"""
+
+SIGNIFICAND_BITS = 80
+EXPONENT_BIAS = 16383
+
+
+def powers():
+    result = [d * 8**k for k in range(4) for d in range(1, 8)]
+    result.append(8**4)
+    return result
+
+
+def round_positive(n):
+    """Nearest 80-bit significand and biased exponent of 10^n."""
+    value = 10**n
+    shift = value.bit_length() - SIGNIFICAND_BITS
+    if shift <= 0:  # exact: 10^n has at most 80 bits
+        return value << -shift, value.bit_length() - 1 + EXPONENT_BIAS
+    significand = value >> shift
+    remainder = value - (significand << shift)
+    half = 1 << (shift - 1)
+    assert remainder != half
+    if remainder > half:
+        significand += 1
+    if significand >> SIGNIFICAND_BITS:
+        significand >>= 1
+        shift += 1
+    return significand, shift + SIGNIFICAND_BITS - 1 + EXPONENT_BIAS
+
+
+def round_negative(n):
+    """Nearest 80-bit significand and biased exponent of 10^-n."""
+    divisor = 10**n
+    length = divisor.bit_length()
+    # 2^(length + 80) / divisor lies strictly between 2^80 and 2^81: one guard bit.
+    quotient, remainder = divmod(1 << (length + SIGNIFICAND_BITS), divisor)
+    assert remainder != 0 and quotient >> SIGNIFICAND_BITS == 1
+    significand = quotient >> 1
+    if quotient & 1:  # guard bit set and a nonzero remainder: above half
+        significand += 1
+    exponent = EXPONENT_BIAS - length
+    if significand >> SIGNIFICAND_BITS:
+        significand >>= 1
+        exponent += 1
+    return significand, exponent
+
+
+def print_table(name, rounding, sign):
+    print(f"// {name}")
+    for n in powers():
+        significand, exponent = rounding(n)
+        high = significand >> 16
+        low = significand & 0xFFFF
+        print(f"    {{0x{high:016X}, 0x{low:04X}, {exponent}}},  // 10^{sign}{n}")
+
+
+def main():
+    print_table("POSITIVE_POWERS", round_positive, "")
+    print_table("NEGATIVE_POWERS", round_negative, "-")
+
+
+if __name__ == "__main__":
+    main()
