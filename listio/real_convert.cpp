@@ -1,8 +1,11 @@
 #include "listio/real_convert.h"
 
+#include <array>
 #include <bit>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "listio/extended_real.h"
 #include "listio/power_tables.h"
@@ -27,6 +30,39 @@ constexpr int32_t FLOAT_FRACTION_BITS = 23;
 constexpr int32_t FLOAT_EXPONENT_BIAS = 127;
 constexpr int32_t FLOAT_MIN_EXPONENT = -126;  // of the smallest normal binary32 value
 constexpr uint32_t FLOAT_SIGN_BIT = uint32_t{1} << 31;
+// Binary64 fraction bits below the binary32 fraction, and half a binary32 unit in them.
+constexpr int32_t DROPPED_FRACTION_BITS = detail::DOUBLE_FRACTION_BITS - FLOAT_FRACTION_BITS;
+constexpr uint64_t DROPPED_HALF = uint64_t{1} << (DROPPED_FRACTION_BITS - 1);
+// Binary64 bits of the smallest normal binary32 value.
+constexpr uint64_t SMALLEST_NORMAL_FLOAT =
+    uint64_t{FLOAT_MIN_EXPONENT + detail::DOUBLE_EXPONENT_BIAS} << detail::DOUBLE_FRACTION_BITS;
+// Moves a binary64 exponent field, shifted to binary32's place, to binary32's bias.
+constexpr uint64_t REBIAS = uint64_t{detail::DOUBLE_EXPONENT_BIAS - FLOAT_EXPONENT_BIAS}
+                            << FLOAT_FRACTION_BITS;
+
+// Decimal exponents from 0 to MAX_EXACT_EXPONENT use only the factors 10^1 to 10^8, whose
+// significand words 0 to 2 are zero. A digit value below 2^53 has zero low words as well, so
+// every word pair of each product is formed: when N * 10^E is below 2^53 too, nothing is
+// truncated or rounded and the conversion's binary64 result is N * 10^E exactly.
+constexpr int32_t MAX_EXACT_EXPONENT = 15;
+constexpr uint64_t EXACT_LIMIT = uint64_t{1} << 53;
+constexpr std::array<uint64_t, MAX_EXACT_EXPONENT + 1> EXACT_POWERS = [] {
+  std::array<uint64_t, MAX_EXACT_EXPONENT + 1> powers{};
+  uint64_t power = 1;
+  for (uint64_t& entry : powers) {
+    entry = power;
+    power *= DECIMAL_BASE;
+  }
+  return powers;
+}();
+// The largest digit value N for which N * 10^E stays below 2^53.
+constexpr std::array<uint64_t, MAX_EXACT_EXPONENT + 1> EXACT_DIGIT_LIMITS = [] {
+  std::array<uint64_t, MAX_EXACT_EXPONENT + 1> limits{};
+  for (size_t i = 0; i < limits.size(); ++i) {
+    limits[i] = (EXACT_LIMIT - 1) / EXACT_POWERS[i];
+  }
+  return limits;
+}();
 
 
 static constexpr bool is_digit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
@@ -43,6 +79,12 @@ static constexpr uint8_t digit_value(uint8_t byte) { return static_cast<uint8_t>
 // with ties to even; tiny magnitudes give subnormals or zero.
 static uint32_t round_to_float_bits(uint64_t magnitude) {
   assert(magnitude <= SINGLE_RANGE_BOUND);
+  if (magnitude >= SMALLEST_NORMAL_FLOAT) {
+    // Rounding the fraction in place may carry into the exponent field, as it should.
+    const uint64_t odd = (magnitude >> DROPPED_FRACTION_BITS) & 1;
+    const uint64_t rounded = (magnitude + DROPPED_HALF - 1 + odd) >> DROPPED_FRACTION_BITS;
+    return static_cast<uint32_t>(rounded - REBIAS);
+  }
   const auto biased = static_cast<int32_t>(magnitude >> detail::DOUBLE_FRACTION_BITS);
   if (biased == 0) {
     return 0;  // binary64 subnormals lie far below half the smallest binary32 subnormal
@@ -50,26 +92,16 @@ static uint32_t round_to_float_bits(uint64_t magnitude) {
   const int32_t exponent = biased - detail::DOUBLE_EXPONENT_BIAS;
   const uint64_t significand =
       (magnitude & detail::DOUBLE_FRACTION_MASK) | (uint64_t{1} << detail::DOUBLE_FRACTION_BITS);
-  int32_t shift = detail::DOUBLE_FRACTION_BITS - FLOAT_FRACTION_BITS;
-  if (exponent < FLOAT_MIN_EXPONENT) {
-    shift += FLOAT_MIN_EXPONENT - exponent;
-    if (shift > detail::DOUBLE_FRACTION_BITS + 1) {
-      return 0;  // below half the smallest binary32 subnormal
-    }
+  const int32_t shift = DROPPED_FRACTION_BITS + FLOAT_MIN_EXPONENT - exponent;
+  if (shift > detail::DOUBLE_FRACTION_BITS + 1) {
+    return 0;  // below half the smallest binary32 subnormal
   }
-  uint64_t kept = significand >> shift;
+  const uint64_t kept = significand >> shift;
   const uint64_t rest = significand & ((uint64_t{1} << shift) - 1);
   const uint64_t half = uint64_t{1} << (shift - 1);
-  if (rest > half || (rest == half && (kept & 1) != 0)) {
-    ++kept;
-  }
-  if (exponent < FLOAT_MIN_EXPONENT) {
-    return static_cast<uint32_t>(kept);  // a carry to 2^23 is the smallest normal value
-  }
-  // The leading bit of `kept` is removed; a carry to 2^24 moves into the exponent field.
-  const auto field = static_cast<uint32_t>(exponent + FLOAT_EXPONENT_BIAS);
-  return (field << FLOAT_FRACTION_BITS) + static_cast<uint32_t>(kept) -
-         (uint32_t{1} << FLOAT_FRACTION_BITS);
+  const bool up = rest > half || (rest == half && (kept & 1) != 0);
+  // A carry to 2^23 gives the smallest normal value.
+  return static_cast<uint32_t>(kept + (up ? 1 : 0));
 }
 
 // The extended value of an integer, exactly, normalized; zero for 0.
@@ -82,129 +114,266 @@ static ExtendedReal integer_to_extended(uint64_t value) {
   return {value << zeros, 0, static_cast<uint16_t>(field)};
 }
 
-namespace detail {
+// Binary64 bits of an integer below 2^53, which binary64 holds exactly.
+static uint64_t exact_double_bits(uint64_t value) {
+  if (value == 0) {
+    return 0;
+  }
+  const auto top = static_cast<int32_t>(std::bit_width(value)) - 1;
+  // The leading bit, shifted to bit 52, adds one to the exponent field below it.
+  const auto field = static_cast<uint64_t>(top + detail::DOUBLE_EXPONENT_BIAS - 1);
+  return (field << detail::DOUBLE_FRACTION_BITS) +
+         (value << (detail::DOUBLE_FRACTION_BITS - top));
+}
 
 // The states of the number syntax map onto the phases below: Start and Sign; Point; the
 // zeros of LeadingZeros; Integer; Fraction; ExponentLetter or SignExponent with ExponentSign;
 // ExponentZeros and ExponentDigits. Where a state stops at the start the end is 0, where it
 // stops at the fallback the end is the exponent letter or sign that began the exponent.
-ScanResult scan_number(const uint8_t* text, int32_t length) {
-  ScanResult result;
-  const uint8_t* const text_end = text + length;
-  const auto byte_at = [text_end](const uint8_t* at) { return at < text_end ? *at : END_OF_TEXT; };
-  const auto offset = [text](const uint8_t* at) { return static_cast<int32_t>(at - text); };
-  uint64_t value = 0;  // of all stored digits, modulo 2^64
-  const auto store = [&result, &value](uint8_t byte) {
-    const uint8_t digit = digit_value(byte);
-    result.digits[static_cast<size_t>(result.digit_count)] = digit;
-    ++result.digit_count;
-    value = value * DECIMAL_BASE + digit;
-    const bool significant = digit != 0;
-    result.significant_value = significant ? value : result.significant_value;
-    result.significant_count = significant ? result.digit_count : result.significant_count;
-  };
-  const uint8_t* at = text;
-  while (at < text_end && is_leading_space(*at)) {
+static const uint8_t* skip_leading_spaces(const uint8_t* at, const uint8_t* end) {
+  while (at < end && is_leading_space(*at)) {
     ++at;
   }
+  return at;
+}
 
+static const uint8_t* skip_zeros(const uint8_t* at, const uint8_t* end) {
+  while (at < end && *at == '0') {
+    ++at;
+  }
+  return at;
+}
+
+static const uint8_t* skip_digits(const uint8_t* at, const uint8_t* end) {
+  while (at < end && is_digit(*at)) {
+    ++at;
+  }
+  return at;
+}
+
+struct DigitRun {
+  const uint8_t* end;  // after the last digit taken
+  uint64_t value;      // the value before, extended by the digits taken, modulo 2^64
+};
+
+// Takes the digits at `at`, at most `room` of them, into `stored` and into `value`.
+[[gnu::always_inline]] static inline DigitRun store_digits(const uint8_t* at,
+                                                           const uint8_t* end, int32_t room,
+                                                           uint8_t* stored, uint64_t value) {
+  const uint8_t* const limit = end - at > room ? at + room : end;
+  for (; at < limit && is_digit(*at); ++at) {
+    const uint8_t digit = digit_value(*at);
+    *stored++ = digit;
+    value = value * DECIMAL_BASE + digit;
+  }
+  return {at, value};
+}
+
+// The states of the number syntax map onto the phases below: Start and Sign; Point; the
+// zeros of LeadingZeros; Integer; Fraction; ExponentLetter or SignExponent with ExponentSign;
+// ExponentZeros and ExponentDigits. Where a state stops at the start the end is 0, where it
+// stops at the fallback the end is the exponent letter or sign that began the exponent.
+[[gnu::always_inline]] static inline void scan(const uint8_t* text, int32_t length,
+                                               detail::ScanResult& result) {
+  using detail::STORED_DIGITS;
+  // The counters live in locals: the text's bytes may alias the result.
+  int32_t count = 0;
+  int32_t adjustment = 0;
+  uint64_t value = 0;
+  bool exponent_negative = false;
+  bool digits_found = false;
+  int32_t exponent = 0;
+  const auto finish = [&](const uint8_t* end) {
+    result.digit_count = count;
+    result.adjustment = adjustment;
+    result.exponent = exponent;
+    result.exponent_negative = exponent_negative;
+    result.digits_found = digits_found;
+    result.end = end == nullptr ? 0 : static_cast<int32_t>(end - text);
+    result.value = value;
+  };
+  const uint8_t* const text_end = text + length;
+  const auto byte_at = [text_end](const uint8_t* at) { return at < text_end ? *at : END_OF_TEXT; };
+
+  const uint8_t* at = skip_leading_spaces(text, text_end);
   uint8_t byte = byte_at(at);
   if (is_sign(byte)) {
     result.negative = byte == '-';
     byte = byte_at(++at);
     if (!is_digit(byte) && byte != '.') {
-      return result;  // a sign alone: the number is empty
+      finish(nullptr);  // a sign alone: the number is empty
+      return;
     }
   } else if (!is_digit(byte) && byte != '.') {
-    result.end = offset(at);
-    return result;
+    finish(at);
+    return;
   }
 
   bool fraction = false;
   if (byte == '.') {
     if (!is_digit(byte_at(++at))) {
-      return result;  // a point without a digit: the number is empty
+      finish(nullptr);  // a point without a digit: the number is empty
+      return;
     }
     fraction = true;
   } else {
-    result.digits_found = true;
-    while (byte_at(at) == '0') {
-      ++at;
-    }
-    for (byte = byte_at(at); is_digit(byte); byte = byte_at(++at)) {
-      if (result.digit_count < STORED_DIGITS) {
-        store(byte);
-      } else {
-        ++result.adjustment;
-      }
-    }
-    if (byte == '.') {
+    digits_found = true;
+    at = skip_zeros(at, text_end);
+    const DigitRun run = store_digits(at, text_end, STORED_DIGITS, result.digits.data(), value);
+    count = static_cast<int32_t>(run.end - at);
+    value = run.value;
+    at = skip_digits(run.end, text_end);
+    adjustment = static_cast<int32_t>(at - run.end);  // digits beyond the stored ones
+    if (byte_at(at) == '.') {
       ++at;
       fraction = true;
     }
   }
   if (fraction) {
-    result.digits_found = true;
-    if (result.digit_count == 0) {
-      for (; byte_at(at) == '0'; ++at) {
-        --result.adjustment;
-      }
+    digits_found = true;
+    if (count == 0) {
+      const uint8_t* const zeros = at;
+      at = skip_zeros(at, text_end);
+      adjustment -= static_cast<int32_t>(at - zeros);
     }
-    for (byte = byte_at(at); is_digit(byte); byte = byte_at(++at)) {
-      if (result.digit_count < STORED_DIGITS) {
-        store(byte);
-        --result.adjustment;
-      }
-    }
+    const DigitRun run = store_digits(at, text_end, STORED_DIGITS - count,
+                                      result.digits.data() + count, value);
+    const auto taken = static_cast<int32_t>(run.end - at);
+    count += taken;
+    adjustment -= taken;
+    value = run.value;
+    at = skip_digits(run.end, text_end);  // digits beyond the stored ones are ignored
   }
 
   byte = byte_at(at);
   const uint8_t* const fallback = at;
   if (is_exponent_letter(byte)) {
     byte = byte_at(++at);
-    if (is_sign(byte)) {
-      result.exponent_negative = byte == '-';
-      byte = byte_at(++at);
-    }
-  } else if (is_sign(byte)) {
-    result.exponent_negative = byte == '-';
+  } else if (!is_sign(byte)) {
+    finish(at);
+    return;
+  }
+  if (is_sign(byte)) {
+    exponent_negative = byte == '-';
     byte = byte_at(++at);
-  } else {
-    result.end = offset(at);
-    return result;
   }
   if (!is_digit(byte)) {
-    result.end = offset(fallback);  // an incomplete exponent is not part of the number
-    return result;
+    finish(fallback);  // an incomplete exponent is not part of the number
+    return;
   }
-  while (byte_at(at) == '0') {
-    ++at;
-  }
-  int32_t exponent = 0;
-  for (byte = byte_at(at); is_digit(byte); byte = byte_at(++at)) {
-    if (exponent <= MAX_DECIMAL_EXPONENT) {
-      exponent = exponent * DECIMAL_BASE + digit_value(byte);
-      if (exponent > MAX_DECIMAL_EXPONENT) {
-        exponent = CAPPED_EXPONENT;  // the remaining digits are skipped
+  for (at = skip_zeros(at, text_end); at < text_end && is_digit(*at); ++at) {
+    if (exponent <= detail::MAX_DECIMAL_EXPONENT) {
+      exponent = exponent * DECIMAL_BASE + digit_value(*at);
+      if (exponent > detail::MAX_DECIMAL_EXPONENT) {
+        exponent = detail::CAPPED_EXPONENT;  // the remaining digits are skipped
       }
     }
   }
-  result.exponent = exponent;
-  result.end = offset(at);
+  finish(at);
+}
+
+[[gnu::always_inline]] static inline ExtendedReal scale(ExtendedReal x, int32_t exponent) {
+  assert(exponent >= -detail::MAX_DECIMAL_EXPONENT && exponent <= detail::MAX_DECIMAL_EXPONENT);
+  if (exponent == 0) {
+    return x;
+  }
+  x.low = 0;  // only the top 64 bits of the digits' value take part
+  const PowerTable& table = exponent > 0 ? POSITIVE_POWERS : NEGATIVE_POWERS;
+  auto magnitude = static_cast<uint32_t>(exponent > 0 ? exponent : -exponent);
+  for (int32_t place = 0; magnitude != 0; ++place, magnitude >>= OCTAL_DIGIT_BITS) {
+    const auto digit = static_cast<int32_t>(magnitude & OCTAL_DIGIT_MASK);
+    if (digit != 0) {
+      const auto index = static_cast<size_t>(place * POWERS_PER_OCTAL_DIGIT + digit - 1);
+      x = multiply_extended(x, table[index]);
+    }
+  }
+  return x;
+}
+
+// The conversion of convert_real_text: true with the value, or false with the refusing error.
+[[gnu::always_inline]] static inline bool convert(const uint8_t* text, int32_t length,
+                                                  float& value, runtime::ErrorCode& error) {
+  detail::ScanResult number;
+  scan(text, length, number);
+  uint64_t magnitude = 0;  // binary64 bits
+  bool overflow = false;
+  if (number.digits_found) {
+    ExtendedReal digits;
+    if (number.digit_count <= detail::MAX_DIGITS_IN_64_BITS) {
+      // No 25th digit to round on: the cut only drops trailing zeros.
+      uint64_t integer = number.value;
+      while (number.digit_count > 0 &&
+             number.digits[static_cast<size_t>(number.digit_count - 1)] == 0) {
+        --number.digit_count;
+        ++number.adjustment;
+        integer /= DECIMAL_BASE;
+      }
+      number.value = integer;
+      digits = integer_to_extended(integer);
+    } else {
+      detail::cut_digits(number);
+      digits = detail::digits_to_extended(number.digits.data(), number.digit_count);
+    }
+    // Digits that are all zeros give zero whatever the exponent.
+    if (number.digit_count > 0) {
+      const int64_t exponent =
+          int64_t{number.exponent_negative ? -number.exponent : number.exponent} +
+          number.adjustment;
+      if (exponent >= 0 && exponent <= MAX_EXACT_EXPONENT &&
+          number.digit_count <= detail::MAX_DIGITS_IN_64_BITS &&
+          number.value <= EXACT_DIGIT_LIMITS[static_cast<size_t>(exponent)]) {
+        magnitude = exact_double_bits(number.value * EXACT_POWERS[static_cast<size_t>(exponent)]);
+      } else if (exponent > detail::MAX_DECIMAL_EXPONENT) {
+        overflow = true;
+      } else if (exponent >= -detail::MAX_DECIMAL_EXPONENT) {
+        const DoubleResult rounded = round_to_double(scale(digits, static_cast<int32_t>(exponent)));
+        if (rounded.status == DoubleStatus::OVERFLOW) {
+          overflow = true;
+        } else {
+          magnitude = std::bit_cast<uint64_t>(rounded.value);
+        }
+      }
+      // Below -MAX_DECIMAL_EXPONENT the value underflows to zero.
+    }
+  }
+
+  if (overflow) {
+    error = runtime::ErrorCode::REAL_INDEFINITE;
+    return false;
+  }
+  if (!number.digits_found || number.end != length) {
+    error = runtime::ErrorCode::INVALID_REAL;
+    return false;
+  }
+  if (magnitude > SINGLE_RANGE_BOUND) {
+    error = runtime::ErrorCode::REAL_MATH_OVERFLOW;
+    return false;
+  }
+  const uint32_t sign = number.negative ? FLOAT_SIGN_BIT : 0;
+  value = std::bit_cast<float>(sign | round_to_float_bits(magnitude));
+  return true;
+}
+
+namespace detail {
+
+ScanResult scan_number(const uint8_t* text, int32_t length) {
+  ScanResult result;
+  scan(text, length, result);
   return result;
 }
 
-void cut_digits(ScanResult& scan) {
-  if (scan.digit_count == STORED_DIGITS) {
-    if (scan.digits[STORED_DIGITS - 1] >= ROUNDING_DIGIT) {
-      ++scan.digits[STORED_DIGITS - 2];
+void cut_digits(ScanResult& number) {
+  if (number.digit_count == STORED_DIGITS) {
+    if (number.digits[STORED_DIGITS - 1] >= ROUNDING_DIGIT) {
+      ++number.digits[STORED_DIGITS - 2];
     }
-    --scan.digit_count;
-    ++scan.adjustment;
+    --number.digit_count;
+    ++number.adjustment;
   }
-  while (scan.digit_count > 0 && scan.digits[static_cast<size_t>(scan.digit_count - 1)] == 0) {
-    --scan.digit_count;
-    ++scan.adjustment;
+  while (number.digit_count > 0 &&
+         number.digits[static_cast<size_t>(number.digit_count - 1)] == 0) {
+    --number.digit_count;
+    ++number.adjustment;
   }
 }
 
@@ -228,79 +397,34 @@ ExtendedReal digits_to_extended(const uint8_t* digits, int32_t count) {
 }
 
 ExtendedReal scale_by_power_of_ten(ExtendedReal x, int32_t exponent) {
-  assert(exponent >= -MAX_DECIMAL_EXPONENT && exponent <= MAX_DECIMAL_EXPONENT);
-  if (exponent == 0) {
-    return x;
-  }
-  x.low = 0;  // only the top 64 bits of the digits' value take part
-  const PowerTable& table = exponent > 0 ? POSITIVE_POWERS : NEGATIVE_POWERS;
-  auto magnitude = static_cast<uint32_t>(exponent > 0 ? exponent : -exponent);
-  for (int32_t place = 0; magnitude != 0; ++place, magnitude >>= OCTAL_DIGIT_BITS) {
-    const auto digit = static_cast<int32_t>(magnitude & OCTAL_DIGIT_MASK);
-    if (digit != 0) {
-      const auto index = static_cast<size_t>(place * POWERS_PER_OCTAL_DIGIT + digit - 1);
-      x = multiply_extended(x, table[index]);
-    }
-  }
-  return x;
+  return scale(x, exponent);
 }
 
 }  // namespace detail
 
 RealConversion convert_real_text(const uint8_t* text, int32_t length) {
-  detail::ScanResult scan = detail::scan_number(text, length);
-  uint64_t magnitude = 0;
-  bool overflow = false;
-  if (scan.digits_found) {
-    ExtendedReal digits;
-    if (scan.digit_count <= detail::MAX_DIGITS_IN_64_BITS) {
-      // No 25th digit to round on: the cut only drops the trailing zeros.
-      scan.adjustment += scan.digit_count - scan.significant_count;
-      scan.digit_count = scan.significant_count;
-      digits = integer_to_extended(scan.significant_value);
-    } else {
-      detail::cut_digits(scan);
-      digits = detail::digits_to_extended(scan.digits.data(), scan.digit_count);
-    }
-    // Digits that are all zeros give zero whatever the exponent.
-    if (scan.digit_count > 0) {
-      const int64_t exponent =
-          int64_t{scan.exponent_negative ? -scan.exponent : scan.exponent} + scan.adjustment;
-      if (exponent > detail::MAX_DECIMAL_EXPONENT) {
-        overflow = true;
-      } else if (exponent >= -detail::MAX_DECIMAL_EXPONENT) {
-        const DoubleResult rounded =
-            round_to_double(detail::scale_by_power_of_ten(digits, static_cast<int32_t>(exponent)));
-        if (rounded.status == DoubleStatus::OVERFLOW) {
-          overflow = true;
-        } else {
-          magnitude = std::bit_cast<uint64_t>(rounded.value);
-        }
-      }
-      // Below -MAX_DECIMAL_EXPONENT the value underflows to zero.
-    }
-  }
-
-  if (overflow) {
-    return {false, runtime::ErrorCode::REAL_INDEFINITE, 0.0f};
-  }
-  if (!scan.digits_found || scan.end != length) {
-    return {false, runtime::ErrorCode::INVALID_REAL, 0.0f};
-  }
-  if (magnitude > SINGLE_RANGE_BOUND) {
-    return {false, runtime::ErrorCode::REAL_MATH_OVERFLOW, 0.0f};
-  }
-  const uint32_t sign = scan.negative ? FLOAT_SIGN_BIT : 0;
-  return {true, runtime::ErrorCode::INVALID_REAL,
-          std::bit_cast<float>(sign | round_to_float_bits(magnitude))};
+  float value = 0.0f;
+  runtime::ErrorCode error = runtime::ErrorCode::INVALID_REAL;
+  const bool ok = convert(text, length, value, error);
+  // The flag and the code are stored as one 8-byte word: separate stores of a byte and a
+  // word that are read back together stall the return.
+  static_assert(std::endian::native == std::endian::little);
+  static_assert(offsetof(RealConversion, error) == sizeof(uint32_t) &&
+                offsetof(RealConversion, value) == sizeof(uint64_t));
+  const uint64_t head = uint64_t{ok} | uint64_t{static_cast<uint32_t>(error)} << 32;
+  RealConversion conversion;
+  std::memcpy(static_cast<void*>(&conversion), &head, sizeof head);
+  conversion.value = value;
+  return conversion;
 }
 
 void convert_real(const uint8_t* text, int32_t length, float* real) {
-  const RealConversion conversion = convert_real_text(text, length);
-  if (!conversion.ok) {
-    runtime::raise_run_time_error(conversion.error, runtime::StatementKind::READ);
+  float value = 0.0f;
+  runtime::ErrorCode error = runtime::ErrorCode::INVALID_REAL;
+  if (!convert(text, length, value, error)) {
+    runtime::raise_run_time_error(error, runtime::StatementKind::READ);
   }
-  *real = conversion.value;
+  *real = value;
 }
 
 }  // namespace listio

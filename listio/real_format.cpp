@@ -10,39 +10,6 @@
 
 namespace listio {
 
-namespace {
-
-__extension__ typedef unsigned __int128 Uint128;
-
-// The first 18 significant digits of a positive value, truncated: `leading` is
-// floor(value * 10^(18 - exponent)), between 10^17 and 10^18 - 1, and the value lies in
-// [10^(exponent - 1), 10^exponent).
-struct LeadingDigits {
-  uint64_t leading;
-  int32_t exponent;
-};
-
-// A value rounded to `count` significant digits: `digits` lies in [10^(count - 1), 10^count)
-// and the rounded value is 0.digits times 10^exponent.
-struct RoundedDigits {
-  uint64_t digits;
-  int32_t exponent;
-};
-
-// A natural number of up to WIDE_LIMB_CAPACITY 32-bit limbs, least significant first; limbs at
-// and above `size` are zero.
-constexpr int32_t WIDE_LIMB_BITS = 32;
-// Holds a double's significand times 5^341 (below 2^846) and a double's magnitude (below 2^1024).
-constexpr int32_t WIDE_LIMB_CAPACITY = 34;
-struct WideNatural {
-  std::array<uint32_t, WIDE_LIMB_CAPACITY> limbs{};
-  int32_t size = 0;
-};
-
-enum class NonFiniteKind { INFINITE, INDEFINITE, QUIET_NAN, SIGNALLING_NAN };
-
-}  // namespace
-
 // Digits kept by the decimal conversion plus the one digit that decides its rounding.
 static constexpr int32_t LEADING_DIGIT_COUNT = DECIMAL_DIGIT_COUNT + 1;
 static constexpr uint64_t DECIMAL_BASE = 10;
@@ -79,11 +46,15 @@ static constexpr uint64_t FAST_SIGNIFICAND_LIMIT = uint64_t{1} << (FLOAT_FRACTIO
 static constexpr int32_t FAST_MIN_MAGNITUDE = -148;
 static constexpr int32_t FAST_MAX_MAGNITUDE = 128;
 
+static constexpr int32_t WIDE_LIMB_BITS = 32;
+// Holds a double's significand times 5^341 (below 2^846) and a double's magnitude (below 2^1024).
+static constexpr int32_t WIDE_LIMB_CAPACITY = 34;
+// Three limbs hold the 64 bits that start at any bit of the lowest of them.
+static constexpr int32_t WIDE_WINDOW_LIMBS = 3;
 // The largest power of five that fits a wide limb, used as the step of the wide scaling.
 static constexpr int32_t WIDE_POW5_STEP = 13;
 static_assert(detail::POW5_TABLE[WIDE_POW5_STEP][0] < (uint64_t{1} << WIDE_LIMB_BITS));
 static_assert(detail::POW5_TABLE[WIDE_POW5_STEP + 1][0] >= (uint64_t{1} << WIDE_LIMB_BITS));
-static_assert(detail::POW10_TABLE[LEADING_DIGIT_COUNT] == 1'000'000'000'000'000'000u);
 
 // Parameters of the list-directed form.
 static constexpr int32_t FRACTION_DIGITS = 6;
@@ -93,6 +64,36 @@ static constexpr int32_t SHOWN_DIGITS = 7;
 static constexpr int32_t FIXED_FORM_EXPONENT_LIMIT = VALUE_FIELD_WIDTH - FRACTION_DIGITS - 1;
 static constexpr int32_t NON_FINITE_LENGTH = 13;
 static_assert(SHOWN_DIGITS < DECIMAL_DIGIT_COUNT);
+
+namespace {
+
+__extension__ typedef unsigned __int128 Uint128;
+
+// The first 18 significant digits of a positive value, truncated: `leading` is
+// floor(value * 10^(18 - exponent)), between 10^17 and 10^18 - 1, and the value lies in
+// [10^(exponent - 1), 10^exponent).
+struct LeadingDigits {
+  uint64_t leading;
+  int32_t exponent;
+};
+
+// A value rounded to `count` significant digits: `digits` lies in [10^(count - 1), 10^count)
+// and the rounded value is 0.digits times 10^exponent.
+struct RoundedDigits {
+  uint64_t digits;
+  int32_t exponent;
+};
+
+// A natural number of up to WIDE_LIMB_CAPACITY 32-bit limbs, least significant first; limbs at
+// and above `size` are zero.
+struct WideNatural {
+  std::array<uint32_t, WIDE_LIMB_CAPACITY> limbs{};
+  int32_t size = 0;
+};
+
+enum class NonFiniteKind { INFINITE, INDEFINITE, QUIET_NAN, SIGNALLING_NAN };
+
+}  // namespace
 
 static constexpr std::string_view INFINITE_TEXT = "1#INF";
 static constexpr std::string_view INDEFINITE_TEXT = "1#IND";
@@ -247,7 +248,7 @@ static uint64_t wide_bits_at(const WideNatural& number, int32_t position) {
   const int32_t first = position / WIDE_LIMB_BITS;
   const int32_t offset = position % WIDE_LIMB_BITS;
   Uint128 window = 0;
-  for (int32_t i = 2; i >= 0; --i) {
+  for (int32_t i = WIDE_WINDOW_LIMBS - 1; i >= 0; --i) {
     const int32_t index = first + i;
     const uint32_t limb = index < number.size ? number.limbs[static_cast<size_t>(index)] : 0;
     window = (window << WIDE_LIMB_BITS) | limb;
@@ -319,12 +320,12 @@ static void write_digits(uint64_t value, int32_t count, char* out) {
 }
 
 // "00" to "99": the two digits of every number below 100.
-static constexpr int32_t DIGIT_PAIR_COUNT = 100;
+static constexpr uint32_t DIGIT_PAIR_COUNT = 100;
 static constexpr std::array<char, 2 * DIGIT_PAIR_COUNT> DIGIT_PAIRS = [] {
   std::array<char, 2 * DIGIT_PAIR_COUNT> pairs{};
-  for (int32_t i = 0; i < DIGIT_PAIR_COUNT; ++i) {
-    pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-    pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  for (uint32_t i = 0; i < DIGIT_PAIR_COUNT; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / DECIMAL_BASE);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % DECIMAL_BASE);
   }
   return pairs;
 }();
@@ -336,16 +337,15 @@ static void write_digit_pair(uint32_t value, char* out) {
 
 // Writes the SHOWN_DIGITS digits of `value` (below 10^7, leading zeros included) as four
 // independent pieces rather than one chain of divisions.
-static constexpr uint32_t TEN_THOUSAND = 10'000;
-static constexpr uint32_t HUNDRED = 100;
+static constexpr uint32_t TEN_THOUSAND = DIGIT_PAIR_COUNT * DIGIT_PAIR_COUNT;
 static_assert(SHOWN_DIGITS == 7);
 static void write_shown_digits(uint64_t value, char* out) {
   const auto upper = static_cast<uint32_t>(value / TEN_THOUSAND);  // below 1000
   const auto lower = static_cast<uint32_t>(value % TEN_THOUSAND);
-  out[0] = static_cast<char>('0' + upper / HUNDRED);
-  write_digit_pair(upper % HUNDRED, out + 1);
-  write_digit_pair(lower / HUNDRED, out + 3);
-  write_digit_pair(lower % HUNDRED, out + 5);
+  out[0] = static_cast<char>('0' + upper / DIGIT_PAIR_COUNT);
+  write_digit_pair(upper % DIGIT_PAIR_COUNT, out + 1);
+  write_digit_pair(lower / DIGIT_PAIR_COUNT, out + 3);
+  write_digit_pair(lower % DIGIT_PAIR_COUNT, out + 5);
 }
 
 static DecimalDigits non_finite_digits(bool negative, NonFiniteKind kind) {
@@ -422,7 +422,7 @@ static int32_t write_exponent_form(const char* digits, int32_t shown_exponent, c
   const auto magnitude =
       static_cast<uint32_t>(shown_exponent < 0 ? -shown_exponent : shown_exponent);
   static_assert(EXPONENT_DIGITS == 2);
-  assert(magnitude < HUNDRED);
+  assert(magnitude < DIGIT_PAIR_COUNT);
   write_digit_pair(magnitude, out + length);
   return length + EXPONENT_DIGITS;
 }
@@ -475,8 +475,9 @@ RealText format_real(float value) {
     text.length = length + write_exponent_form(digits.data(), shown.exponent - 1, out + length);
     return text;
   }
-  // A single-precision value below 10^7 is at most 9999999, so the carry of the second rounding
-  // never gives a fixed form with more than seven digits before the point.
+  // A carry of the second rounding adds a digit before the point only from 9999999.5 up, and the
+  // single-precision values below 10^7 end at 9999999: the text keeps at most seven digits
+  // before the point and fits the field.
   assert(shown.exponent < FIXED_FORM_EXPONENT_LIMIT);
   const int32_t shown_end = shown.exponent + FRACTION_DIGITS;
   for (int32_t i = 0; i < shown_end; ++i) {

@@ -152,7 +152,9 @@ bool fp_trapping_active() {
 }
 
 void check_fp_result(float result) {
-  if (!trapping_active && std::isinf(result) && trap_handler != nullptr) {
+  // With traps active an overflow never gets here; an emulator that ignores the trap masks
+  // lets it through, and then this check takes the trap's path all the same.
+  if (std::isinf(result) && trap_handler != nullptr) {
     trap_handler(FpException::OVERFLOW);
   }
 }

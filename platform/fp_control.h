@@ -44,7 +44,8 @@ bool enable_fp_trapping(FpExceptionHandler handler);
 // True once the three exceptions trap in hardware.
 bool fp_trapping_active();
 
-// Where traps are not active, an infinite result takes the path a trapped overflow takes.
+// An infinite result takes the path a trapped overflow takes: where trapping is not active,
+// or not honoured, the overflow is found by its value, at the same moment.
 void check_fp_result(float result);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "listio/input_record.h"
@@ -80,6 +81,10 @@ struct EndCase {
   DeviceKind input;
   std::string chunk;
 };
+
+void PrintTo(const EndCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ReaderEnd : public Reader, public ::testing::WithParamInterface<EndCase> {};
 

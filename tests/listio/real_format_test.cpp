@@ -33,6 +33,18 @@ constexpr int32_t REPORTED_MISMATCHES = 10;
 
 constexpr int32_t FULL_DIGITS = 17;
 constexpr int32_t NON_FINITE_TEXT_LENGTH = 13;
+// The list-directed form: seven significant digits at most, six after the point, the fixed form
+// for decimal exponents 1 to 7.
+constexpr int32_t SHOWN_DIGITS = 7;
+constexpr int32_t FRACTION_DIGITS = 6;
+constexpr int32_t LARGEST_FIXED_EXPONENT = 7;
+
+constexpr int32_t FLOAT_FRACTION_BITS = 23;
+constexpr uint32_t FLOAT_FIELD_MASK = 0xFF;
+constexpr int32_t FLOAT_BIAS = 127;
+constexpr int32_t DOUBLE_FRACTION_BITS = 52;
+constexpr uint64_t DOUBLE_FIELD_MASK = 0x7FF;
+constexpr int32_t DOUBLE_BIAS = 1023;
 
 float float_from_bits(uint32_t bits) {
   return std::bit_cast<float>(bits);
@@ -131,22 +143,24 @@ ExactDecimal exact_decimal(bool negative, uint64_t significand, int32_t binary_e
 }
 
 ExactDecimal exact_decimal_of_float(uint32_t bits) {
-  const uint32_t field = (bits >> 23) & 0xFFu;
-  uint64_t significand = bits & 0x7FFFFFu;
+  const uint32_t field = (bits >> FLOAT_FRACTION_BITS) & FLOAT_FIELD_MASK;
+  uint64_t significand = bits & ((uint32_t{1} << FLOAT_FRACTION_BITS) - 1);
   if (field != 0) {
-    significand += 0x800000u;
+    significand += uint64_t{1} << FLOAT_FRACTION_BITS;
   }
-  const int32_t exponent = (field == 0 ? 1 : static_cast<int32_t>(field)) - 127 - 23;
+  const int32_t exponent =
+      (field == 0 ? 1 : static_cast<int32_t>(field)) - FLOAT_BIAS - FLOAT_FRACTION_BITS;
   return exact_decimal((bits >> 31) != 0, significand, exponent);
 }
 
 ExactDecimal exact_decimal_of_double(uint64_t bits) {
-  const uint64_t field = (bits >> 52) & 0x7FFu;
-  uint64_t significand = bits & 0xFFFFFFFFFFFFFu;
+  const uint64_t field = (bits >> DOUBLE_FRACTION_BITS) & DOUBLE_FIELD_MASK;
+  uint64_t significand = bits & ((uint64_t{1} << DOUBLE_FRACTION_BITS) - 1);
   if (field != 0) {
-    significand += uint64_t{1} << 52;
+    significand += uint64_t{1} << DOUBLE_FRACTION_BITS;
   }
-  const int32_t exponent = (field == 0 ? 1 : static_cast<int32_t>(field)) - 1023 - 52;
+  const int32_t exponent =
+      (field == 0 ? 1 : static_cast<int32_t>(field)) - DOUBLE_BIAS - DOUBLE_FRACTION_BITS;
   return exact_decimal((bits >> 63) != 0, significand, exponent);
 }
 
@@ -200,9 +214,9 @@ std::string reference_format(uint32_t bits) {
   const ReferenceDigits converted = reference_decimal_digits(exact, FULL_DIGITS);
   const bool zero = exact.digits.empty();
   const int32_t n = converted.exponent;
-  const bool fixed = !zero && n >= 1 && n <= 7;
-  const int32_t shown_count = fixed ? n + 6 : 7;
-  const int32_t cut = std::min(7, shown_count);
+  const bool fixed = !zero && n >= 1 && n <= LARGEST_FIXED_EXPONENT;
+  const int32_t shown_count = fixed ? n + FRACTION_DIGITS : SHOWN_DIGITS;
+  const int32_t cut = std::min(SHOWN_DIGITS, shown_count);
   const DigitString shown = zero ? DigitString{"0", 0} : round_string(converted.digits, n, cut);
   auto digit_at = [&](int32_t i) {
     return static_cast<size_t>(i) < shown.digits.size() ? shown.digits[static_cast<size_t>(i)]
@@ -214,14 +228,14 @@ std::string reference_format(uint32_t bits) {
       text += digit_at(i);
     }
     text += '.';
-    for (int32_t i = shown.exponent; i < shown.exponent + 6; ++i) {
+    for (int32_t i = shown.exponent; i < shown.exponent + FRACTION_DIGITS; ++i) {
       text += digit_at(i);
     }
     return text;
   }
   text += digit_at(0);
   text += '.';
-  for (int32_t i = 1; i <= 6; ++i) {
+  for (int32_t i = 1; i <= FRACTION_DIGITS; ++i) {
     text += digit_at(i);
   }
   const int32_t shown_exponent = zero ? 0 : shown.exponent - 1;
@@ -517,7 +531,7 @@ TEST(RealFormatReference, MatchesOnRandomFloats) {
   while (static_cast<int32_t>(items.size()) < RANDOM_FLOAT_COUNT) {
     const uint32_t bits = bits_distribution(generator);
     const int32_t count = count_distribution(generator);
-    if (((bits >> 23) & 0xFFu) != 0xFFu) {
+    if (((bits >> FLOAT_FRACTION_BITS) & FLOAT_FIELD_MASK) != FLOAT_FIELD_MASK) {
       items.emplace_back(bits, count);
     }
   }
@@ -546,8 +560,8 @@ TEST(RealFormatReference, MatchesAroundEveryPowerOfTen) {
 
 TEST(RealFormatReference, MatchesAroundEveryPowerOfTwoAndFormBoundary) {
   std::vector<uint32_t> patterns;
-  for (uint32_t field = 1; field < 0xFFu; ++field) {
-    add_neighbours(patterns, field << 23, 2);
+  for (uint32_t field = 1; field < FLOAT_FIELD_MASK; ++field) {
+    add_neighbours(patterns, field << FLOAT_FRACTION_BITS, 2);
   }
   add_neighbours(patterns, 0x3F800000u, 4);  // 1
   add_neighbours(patterns, 0x4B189680u, 4);  // 10^7
@@ -566,11 +580,11 @@ TEST(RealFormatReference, MatchesOnSubnormals) {
   std::vector<uint32_t> patterns;
   add_neighbours(patterns, 0x00000000u, 8);  // zero and the smallest subnormals
   add_neighbours(patterns, 0x007FFFFFu, 8);  // the largest subnormals and smallest normals
-  for (uint32_t bit = 0; bit < 23; ++bit) {
+  for (int32_t bit = 0; bit < FLOAT_FRACTION_BITS; ++bit) {
     add_neighbours(patterns, uint32_t{1} << bit, 1);
     add_neighbours(patterns, (uint32_t{1} << (bit + 1)) - 1, 1);
   }
-  constexpr uint32_t STRIDE = 7919;  // a prime, so the spread meets every digit pattern
+  constexpr uint32_t STRIDE = 7919;  // a prime, so the spread follows no power of two
   for (uint32_t bits = 1; bits < 0x00800000u; bits += STRIDE) {
     add_neighbours(patterns, bits, 0);
   }
@@ -589,13 +603,13 @@ TEST(DecimalConversionReference, MatchesOnRandomDoubles) {
   std::uniform_int_distribution<uint64_t> bits_distribution;
   std::uniform_int_distribution<int32_t> count_distribution(1, FULL_DIGITS);
   // Doubles of every range, and doubles with full significands within the range of floats.
-  constexpr uint64_t FIELD_MASK = uint64_t{0x7FF} << 52;
-  std::uniform_int_distribution<uint64_t> float_range_field(1023 - 150, 1023 + 128);
+  constexpr uint64_t FIELD_MASK = DOUBLE_FIELD_MASK << DOUBLE_FRACTION_BITS;
+  std::uniform_int_distribution<uint64_t> float_range_field(DOUBLE_BIAS - 150, DOUBLE_BIAS + 128);
   std::vector<std::pair<uint64_t, int32_t>> items;
   while (static_cast<int32_t>(items.size()) < RANDOM_DOUBLE_COUNT) {
     uint64_t bits = bits_distribution(generator);
     if (items.size() % 2 == 1) {
-      bits = (bits & ~FIELD_MASK) | (float_range_field(generator) << 52);
+      bits = (bits & ~FIELD_MASK) | (float_range_field(generator) << DOUBLE_FRACTION_BITS);
     }
     if ((bits & FIELD_MASK) != FIELD_MASK) {
       items.emplace_back(bits, count_distribution(generator));
@@ -609,10 +623,10 @@ TEST(DecimalConversionReference, MatchesOnRandomDoubles) {
 TEST(DecimalConversionReference, MatchesAroundEveryPowerOfTwo) {
   std::vector<std::pair<uint64_t, int32_t>> items;
   constexpr uint64_t SIGN = uint64_t{1} << 63;
-  for (uint64_t field = 0; field < 0x7FFu; ++field) {
-    const uint64_t power = field == 0 ? 1 : field << 52;
+  for (uint64_t field = 0; field < DOUBLE_FIELD_MASK; ++field) {
+    const uint64_t power = field == 0 ? 1 : field << DOUBLE_FRACTION_BITS;
     for (const uint64_t bits : {power - 1, power, power + 1}) {
-      if (bits != 0 && bits < (uint64_t{0x7FF} << 52)) {
+      if (bits != 0 && bits < (DOUBLE_FIELD_MASK << DOUBLE_FRACTION_BITS)) {
         items.emplace_back(bits, FULL_DIGITS);
         items.emplace_back(bits | SIGN, 1 + static_cast<int32_t>(field % FULL_DIGITS));
       }

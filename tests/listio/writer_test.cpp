@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,10 @@ struct TextCase {
   int32_t length;
   std::vector<int32_t> line_lengths;  // visible characters of each record written
 };
+
+void PrintTo(const TextCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WriterText : public Writer, public ::testing::WithParamInterface<TextCase> {};
 
@@ -142,6 +147,10 @@ struct FailureCase {
   int32_t status;  // -1: the statement ends normally
   const char* report;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WriterFailure : public Writer, public ::testing::WithParamInterface<FailureCase> {};
 

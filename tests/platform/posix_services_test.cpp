@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -182,6 +183,10 @@ struct ClassifyCase {
   DeviceKind expected;
 };
 
+void PrintTo(const ClassifyCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 const ClassifyCase CLASSIFY_CASES[] = {
     {"PipeReadEnd",
      [] {
@@ -239,17 +244,13 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ClassifyDescriptor, testing::ValuesIn(CLASSIFY_C
 
 TEST(ReadPlain, HandsOverPipeBytesUnchangedInChunksThenZeroAtTheEnd) {
   Pipe pipe = make_pipe();
-  write_fully(pipe.write_end.get(),
-              "ab\r\n\x1a"
-              "cd\n");
+  // \032 is Ctrl-Z (26).
+  write_fully(pipe.write_end.get(), "ab\r\n\032cd\n");
   pipe.write_end.reset();
 
   std::array<uint8_t, RECORD_CAPACITY> buffer{};
   constexpr int32_t CHUNK = 4;
-  const std::vector<std::string> expected = {"ab\r\n",
-                                             "\x1a"
-                                             "cd\n",
-                                             ""};
+  const std::vector<std::string> expected = {"ab\r\n", "\032cd\n", ""};
   for (const std::string& chunk : expected) {
     SCOPED_TRACE(chunk);
     EXPECT_EQ(handed_over(detail::read_plain(pipe.read_end.get(), buffer.data(), CHUNK), buffer),
@@ -274,19 +275,25 @@ TEST(ReadPlain, NullDeviceIsAtTheEnd) {
   EXPECT_EQ(detail::read_plain(null_device.get(), buffer.data(), RECORD_CAPACITY), 0);
 }
 
-const ClassifyCase UNREADABLE_CASES[] = {
-    {"Directory", [] { return subject_of(open_path("/tmp", O_RDONLY | O_DIRECTORY)); },
-     DeviceKind::DISK},
+struct UnreadableCase {
+  const char* name;
+  Subject (*open)();
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const UnreadableCase UNREADABLE_CASES[] = {
+    {"Directory", [] { return subject_of(open_path("/tmp", O_RDONLY | O_DIRECTORY)); }},
     {"ClosedDescriptor",
      [] {
        return Subject{closed_descriptor(), {}};
-     },
-     DeviceKind::CHARACTER},
-    {"WriteOnlyDescriptor", [] { return subject_of(open_path("/dev/null", O_WRONLY)); },
-     DeviceKind::CHARACTER},
+     }},
+    {"WriteOnlyDescriptor", [] { return subject_of(open_path("/dev/null", O_WRONLY)); }},
 };
 
-class ReadPlainFailure : public testing::TestWithParam<ClassifyCase> {};
+class ReadPlainFailure : public testing::TestWithParam<UnreadableCase> {};
 
 TEST_P(ReadPlainFailure, IsAFailedRead) {
   const Subject subject = GetParam().open();
@@ -295,7 +302,7 @@ TEST_P(ReadPlainFailure, IsAFailedRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Descriptors, ReadPlainFailure, testing::ValuesIn(UNREADABLE_CASES),
-                         case_name<ClassifyCase>);
+                         case_name<UnreadableCase>);
 
 // Installs a SIGUSR1 handler without SA_RESTART, so that the signal makes a blocked system
 // call of the receiving thread fail with EINTR; restores the previous action afterwards.
@@ -349,6 +356,10 @@ struct PresentCase {
   bool held_line_feed;
 };
 
+void PrintTo(const PresentCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 const PresentCase PRESENT_CASES[] = {
     {"LineEndBecomesCrLf", "abc\n", RECORD_CAPACITY, "abc\r\n", false},
     {"EmptyLineBecomesCrLf", "\n", RECORD_CAPACITY, "\r\n", false},
@@ -383,6 +394,10 @@ struct TerminalCase {
   std::string typed;
   std::vector<std::string> reads;  // what each read of 132 bytes hands over; "" is the end
 };
+
+void PrintTo(const TerminalCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 std::string line_of(int32_t length) {
   return std::string(static_cast<size_t>(length), 'x');
@@ -460,6 +475,10 @@ struct ErrorCase {
   WriteError expected;
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 const ErrorCase ERROR_CASES[] = {
     {"NoSpace", ENOSPC, true, WriteError::DEVICE_FULL},
     {"QuotaExceeded", EDQUOT, true, WriteError::DEVICE_FULL},
@@ -499,6 +518,10 @@ struct FailingWriteCase {
   Subject (*open)();
   WriteError expected;
 };
+
+void PrintTo(const FailingWriteCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 const FailingWriteCase FAILING_WRITE_CASES[] = {
     {"FullDevice", [] { return subject_of(open_path("/dev/full", O_WRONLY)); },
@@ -553,6 +576,9 @@ std::string patterned_bytes(size_t size) {
   return bytes;
 }
 
+// The size of one read or write of the helpers that fill and drain pipes.
+constexpr size_t TRANSFER_CHUNK = 4096;
+
 // Many times the capacity of a pipe, so that the writer must wait for the reader repeatedly.
 constexpr size_t LARGE_WRITE = size_t{1} << 20;
 
@@ -561,7 +587,7 @@ TEST_F(WriteAll, CompletesALargeWriteToAPipeThatIsDrainedMeanwhile) {
   const std::string bytes = patterned_bytes(LARGE_WRITE);
   std::string received;
   std::thread reader([&received, descriptor = pipe.read_end.get()] {
-    std::array<char, 4096> chunk{};
+    std::array<char, TRANSFER_CHUNK> chunk{};
     ssize_t count = 0;
     while ((count = ::read(descriptor, chunk.data(), chunk.size())) > 0) {
       received.append(chunk.data(), static_cast<size_t>(count));
@@ -581,7 +607,7 @@ TEST_F(WriteAll, KeepsThePartialCountWhenTheReaderLeavesMidway) {
   Pipe pipe = make_pipe();
   const std::string bytes = patterned_bytes(LARGE_WRITE);
   std::thread reader([&pipe] {
-    std::array<char, 4096> chunk{};
+    std::array<char, TRANSFER_CHUNK> chunk{};
     size_t total = 0;
     while (total < READ_BEFORE_LEAVING) {
       const ssize_t count = ::read(pipe.read_end.get(), chunk.data(),
@@ -607,7 +633,7 @@ TEST_F(WriteAll, RepeatsAWriteThatASignalInterrupts) {
   // Fill the pipe so that the next write blocks until the reader drains it.
   const int flags = ::fcntl(pipe.write_end.get(), F_GETFL);
   ::fcntl(pipe.write_end.get(), F_SETFL, flags | O_NONBLOCK);
-  const std::string filler = patterned_bytes(4096);
+  const std::string filler = patterned_bytes(TRANSFER_CHUNK);
   size_t filled = 0;
   ssize_t count = 0;
   while ((count = ::write(pipe.write_end.get(), filler.data(), filler.size())) > 0) {
@@ -620,7 +646,7 @@ TEST_F(WriteAll, RepeatsAWriteThatASignalInterrupts) {
   const int reader = pipe.read_end.get();
   std::thread helper = InterruptingSignal::interrupt_then(
       ::pthread_self(), [reader, &received, wanted = filled + RECORD.size()] {
-        std::array<char, 4096> chunk{};
+        std::array<char, TRANSFER_CHUNK> chunk{};
         while (received.size() < wanted) {
           const ssize_t got = ::read(reader, chunk.data(), chunk.size());
           if (got <= 0) {

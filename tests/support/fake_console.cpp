@@ -78,7 +78,8 @@ void ConsoleTest::TearDown() {
 
 std::string escaped(const std::string& bytes) {
   std::string text;
-  for (unsigned char byte : bytes) {
+  for (char raw : bytes) {
+    const auto byte = static_cast<unsigned char>(raw);
     if (byte == '\r') {
       text += "\\r";
     } else if (byte == '\n') {

@@ -1,0 +1,539 @@
+#include "tests/e2e/session_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+namespace e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Descriptors the runner makes for itself start here, so that none of them is 0, 1 or 2
+// even when the test process runs with a standard descriptor closed.
+constexpr int FIRST_PRIVATE_DESCRIPTOR = 3;
+// Size of one read from the program's output pipes.
+constexpr std::size_t READ_CHUNK = 4096;
+// Status of a child whose exec failed.
+constexpr int EXEC_FAILED_STATUS = 127;
+// Pause between two polls for the end of a child that has closed its output.
+constexpr int REAP_POLL_MILLISECONDS = 1;
+
+// Owns one descriptor and closes it.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      reset();
+      descriptor_ = std::exchange(other.descriptor_, -1);
+    }
+    return *this;
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { reset(); }
+
+  int get() const { return descriptor_; }
+  bool valid() const { return descriptor_ >= 0; }
+  void reset() {
+    if (descriptor_ >= 0) {
+      ::close(descriptor_);
+    }
+    descriptor_ = -1;
+  }
+
+ private:
+  int descriptor_ = -1;
+};
+
+// Takes over `descriptor`, moved above the standard three and marked close-on-exec.
+Descriptor lifted(int descriptor) {
+  if (descriptor < 0) {
+    return Descriptor{};
+  }
+  const int high = ::fcntl(descriptor, F_DUPFD_CLOEXEC, FIRST_PRIVATE_DESCRIPTOR);
+  ::close(descriptor);
+  return Descriptor(high);
+}
+
+// A second, private descriptor for the same open file.
+Descriptor duplicate(const Descriptor& descriptor) {
+  return Descriptor(::fcntl(descriptor.get(), F_DUPFD_CLOEXEC, FIRST_PRIVATE_DESCRIPTOR));
+}
+
+struct Pipe {
+  Descriptor read_end;
+  Descriptor write_end;
+};
+
+std::optional<Pipe> make_pipe() {
+  std::array<int, 2> ends{};
+  if (::pipe2(ends.data(), O_CLOEXEC) != 0) {
+    return std::nullopt;
+  }
+  Pipe result{lifted(ends[0]), lifted(ends[1])};
+  if (!result.read_end.valid() || !result.write_end.valid()) {
+    return std::nullopt;
+  }
+  return result;
+}
+
+struct Terminal {
+  Descriptor master;
+  Descriptor slave;
+};
+
+// A pseudo-terminal in canonical mode without echo and without output processing, so that
+// the master sees exactly the bytes the program writes and none of the keys typed.
+std::optional<Terminal> make_terminal() {
+  int master = -1;
+  int slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    return std::nullopt;
+  }
+  Terminal result{lifted(master), lifted(slave)};
+  if (!result.master.valid() || !result.slave.valid()) {
+    return std::nullopt;
+  }
+  termios settings{};
+  if (::tcgetattr(result.slave.get(), &settings) != 0) {
+    return std::nullopt;
+  }
+  settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
+  settings.c_lflag |= static_cast<tcflag_t>(ICANON | ISIG | IEXTEN);
+  settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  settings.c_iflag |= static_cast<tcflag_t>(ICRNL);
+  if (::tcsetattr(result.slave.get(), TCSANOW, &settings) != 0) {
+    return std::nullopt;
+  }
+  return result;
+}
+
+// An unlinked temporary file, open for reading and writing.
+struct TemporaryFile {
+  Descriptor descriptor;
+  std::string path;
+};
+
+std::optional<TemporaryFile> make_temporary_file() {
+  std::string path = (std::filesystem::temp_directory_path() / "dollar-euro-e2e-XXXXXX").string();
+  const int descriptor = ::mkostemp(path.data(), O_CLOEXEC);
+  if (descriptor < 0) {
+    return std::nullopt;
+  }
+  return TemporaryFile{lifted(descriptor), path};
+}
+
+bool write_all(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count <= 0) {
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+  return true;
+}
+
+// Reads what is there; false at the end (0, or EIO from a master whose slave is gone).
+bool read_some(int descriptor, std::string& into) {
+  std::array<char, READ_CHUNK> chunk{};
+  for (;;) {
+    const ssize_t count = ::read(descriptor, chunk.data(), chunk.size());
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count < 0 && errno == EAGAIN) {
+      return true;
+    }
+    if (count <= 0) {
+      return false;
+    }
+    into.append(chunk.data(), static_cast<std::size_t>(count));
+    return true;
+  }
+}
+
+std::string read_whole_file(int descriptor) {
+  std::string contents;
+  std::array<char, READ_CHUNK> chunk{};
+  off_t offset = 0;
+  for (;;) {
+    const ssize_t count = ::pread(descriptor, chunk.data(), chunk.size(), offset);
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count <= 0) {
+      return contents;
+    }
+    contents.append(chunk.data(), static_cast<std::size_t>(count));
+    offset += count;
+  }
+}
+
+void ignore_broken_pipes_once() {
+  static const bool done = [] {
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+  }();
+  (void)done;
+}
+
+int milliseconds_until(Clock::time_point when) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+}
+
+// Descriptors prepared for the child (placed on 0, 1 and 2) and for the runner.
+struct Plumbing {
+  Descriptor child_input;   // invalid: descriptor 0 stays closed
+  Descriptor child_output;  // invalid: descriptor 1 stays closed
+  Descriptor child_error;
+  Descriptor terminal_slave;  // the controlling terminal, when there is one
+  Descriptor input_writer;    // PIPE input: the runner's end
+  Descriptor key_writer;      // TERMINAL input: the master
+  Descriptor output_reader;   // PIPE or TERMINAL output
+  Descriptor error_reader;
+  Descriptor output_file;  // FILE output: read back after the exit
+};
+
+Descriptor open_lifted(const char* path, int flags) {
+  return lifted(::open(path, flags | O_CLOEXEC));
+}
+
+std::string plumb(const SessionSetup& setup, Plumbing& plumbing) {
+  std::optional<Terminal> terminal;
+  if (setup.input == InputKind::TERMINAL || setup.output == OutputKind::TERMINAL) {
+    terminal = make_terminal();
+    if (!terminal) {
+      return "cannot open a pseudo-terminal";
+    }
+  }
+
+  switch (setup.input) {
+    case InputKind::FILE: {
+      std::optional<TemporaryFile> file = make_temporary_file();
+      if (!file || !write_all(file->descriptor.get(), setup.input_bytes)) {
+        return "cannot write the input file";
+      }
+      plumbing.child_input = open_lifted(file->path.c_str(), O_RDONLY);
+      ::unlink(file->path.c_str());
+      break;
+    }
+    case InputKind::PIPE: {
+      std::optional<Pipe> pipe = make_pipe();
+      if (!pipe) {
+        return "cannot make the input pipe";
+      }
+      plumbing.child_input = std::move(pipe->read_end);
+      plumbing.input_writer = std::move(pipe->write_end);
+      ::fcntl(plumbing.input_writer.get(), F_SETFL, O_NONBLOCK);
+      break;
+    }
+    case InputKind::TERMINAL:
+      plumbing.child_input = duplicate(terminal->slave);
+      break;
+    case InputKind::CLOSED:
+      break;
+    case InputKind::DIRECTORY:
+      plumbing.child_input =
+          open_lifted(std::filesystem::temp_directory_path().c_str(), O_RDONLY | O_DIRECTORY);
+      break;
+    case InputKind::NULL_DEVICE:
+      plumbing.child_input = open_lifted("/dev/null", O_RDONLY);
+      break;
+  }
+  if (setup.input != InputKind::CLOSED && !plumbing.child_input.valid()) {
+    return "cannot prepare standard input";
+  }
+
+  switch (setup.output) {
+    case OutputKind::PIPE:
+    case OutputKind::WIDOWED_PIPE: {
+      std::optional<Pipe> pipe = make_pipe();
+      if (!pipe) {
+        return "cannot make the output pipe";
+      }
+      plumbing.child_output = std::move(pipe->write_end);
+      if (setup.output == OutputKind::PIPE) {
+        plumbing.output_reader = std::move(pipe->read_end);
+      }
+      // A widowed pipe's read end closes here, before the program starts.
+      break;
+    }
+    case OutputKind::FILE: {
+      std::optional<TemporaryFile> file = make_temporary_file();
+      if (!file) {
+        return "cannot make the output file";
+      }
+      plumbing.child_output = open_lifted(file->path.c_str(), O_WRONLY);
+      ::unlink(file->path.c_str());
+      plumbing.output_file = std::move(file->descriptor);
+      break;
+    }
+    case OutputKind::TERMINAL:
+      plumbing.child_output = duplicate(terminal->slave);
+      break;
+    case OutputKind::FULL_DEVICE:
+      plumbing.child_output = open_lifted("/dev/full", O_WRONLY);
+      break;
+    case OutputKind::READ_ONLY:
+      plumbing.child_output = open_lifted("/dev/null", O_RDONLY);
+      break;
+    case OutputKind::CLOSED:
+      break;
+  }
+  if (setup.output != OutputKind::CLOSED && !plumbing.child_output.valid()) {
+    return "cannot prepare standard output";
+  }
+
+  std::optional<Pipe> error_pipe = make_pipe();
+  if (!error_pipe) {
+    return "cannot make the error pipe";
+  }
+  plumbing.child_error = std::move(error_pipe->write_end);
+  plumbing.error_reader = std::move(error_pipe->read_end);
+
+  if (terminal) {
+    if (setup.input == InputKind::TERMINAL) {
+      plumbing.key_writer = duplicate(terminal->master);
+    }
+    if (setup.output == OutputKind::TERMINAL) {
+      plumbing.output_reader = std::move(terminal->master);
+    }
+    plumbing.terminal_slave = std::move(terminal->slave);
+  }
+  return {};
+}
+
+// The child's side of the fork: only calls that are safe after fork, then exec.
+[[noreturn]] void become_program(const SessionSetup& setup, const Plumbing& plumbing) {
+  for (const int signal_number :
+       {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGFPE}) {
+    std::signal(signal_number, SIG_DFL);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+
+  if (plumbing.terminal_slave.valid()) {
+    ::setsid();
+    ::ioctl(plumbing.terminal_slave.get(), TIOCSCTTY, 0);
+  }
+  const auto place = [](const Descriptor& source, int target) {
+    if (source.valid()) {
+      ::dup2(source.get(), target);
+    } else {
+      ::close(target);
+    }
+  };
+  place(plumbing.child_input, STDIN_FILENO);
+  place(plumbing.child_output, STDOUT_FILENO);
+  place(plumbing.child_error, STDERR_FILENO);
+
+  std::string program = setup.program;
+  std::array<char*, 2> arguments{program.data(), nullptr};
+  ::execv(program.c_str(), arguments.data());
+  constexpr std::string_view FAILURE = "e2e: exec failed\n";
+  (void)!::write(STDERR_FILENO, FAILURE.data(), FAILURE.size());
+  ::_exit(EXEC_FAILED_STATUS);
+}
+
+}  // namespace
+
+bool captures_output(OutputKind kind) {
+  return kind == OutputKind::PIPE || kind == OutputKind::FILE || kind == OutputKind::TERMINAL;
+}
+
+SessionResult run_session(const SessionSetup& setup) {
+  ignore_broken_pipes_once();
+  SessionResult result;
+  Plumbing plumbing;
+  if (std::string failure = plumb(setup, plumbing); !failure.empty()) {
+    result.harness_error = failure;
+    return result;
+  }
+
+  const pid_t child = ::fork();
+  if (child < 0) {
+    result.harness_error = std::string("fork: ") + std::strerror(errno);
+    return result;
+  }
+  if (child == 0) {
+    become_program(setup, plumbing);
+  }
+  plumbing.child_input.reset();
+  plumbing.child_output.reset();
+  plumbing.child_error.reset();
+  plumbing.terminal_slave.reset();
+
+  const Clock::time_point deadline = Clock::now() + setup.session_timeout;
+  // Prompts can be awaited only on output the runner sees while the program runs.
+  const bool prompts_visible =
+      setup.output == OutputKind::PIPE || setup.output == OutputKind::TERMINAL;
+  std::size_t next_key = 0;
+  Clock::time_point keys_since = Clock::now();
+  std::size_t input_written = 0;
+  if (setup.input_bytes.empty()) {
+    plumbing.input_writer.reset();
+  }
+
+  for (;;) {
+    while (plumbing.key_writer.valid() && next_key < setup.keys.size()) {
+      const Keystrokes& keys = setup.keys[next_key];
+      const bool due = !prompts_visible || result.standard_output.size() >= keys.await_count ||
+                       Clock::now() - keys_since >= setup.prompt_timeout;
+      if (!due) {
+        break;
+      }
+      write_all(plumbing.key_writer.get(), keys.bytes);
+      ++next_key;
+      keys_since = Clock::now();
+    }
+    if (!plumbing.output_reader.valid() && !plumbing.error_reader.valid()) {
+      break;
+    }
+    if (Clock::now() >= deadline) {
+      ::kill(child, SIGKILL);
+      result.timed_out = true;
+      break;
+    }
+
+    std::array<pollfd, 3> watched{};
+    std::size_t count = 0;
+    const auto watch = [&](const Descriptor& descriptor, short events) {
+      if (descriptor.valid()) {
+        watched[count++] = pollfd{descriptor.get(), events, 0};
+      }
+    };
+    watch(plumbing.output_reader, POLLIN);
+    watch(plumbing.error_reader, POLLIN);
+    watch(plumbing.input_writer, POLLOUT);
+    int wait = milliseconds_until(deadline);
+    if (plumbing.key_writer.valid() && next_key < setup.keys.size()) {
+      wait = std::min(wait, milliseconds_until(keys_since + setup.prompt_timeout));
+    }
+    const int ready = ::poll(watched.data(), count, wait);
+    if (ready < 0 && errno != EINTR) {
+      result.harness_error = std::string("poll: ") + std::strerror(errno);
+      ::kill(child, SIGKILL);
+      break;
+    }
+    for (std::size_t i = 0; i < count && ready > 0; ++i) {
+      if (watched[i].revents == 0) {
+        continue;
+      }
+      if (watched[i].fd == plumbing.output_reader.get()) {
+        if (!read_some(watched[i].fd, result.standard_output)) {
+          plumbing.output_reader.reset();
+        }
+      } else if (watched[i].fd == plumbing.error_reader.get()) {
+        if (!read_some(watched[i].fd, result.standard_error)) {
+          plumbing.error_reader.reset();
+        }
+      } else if (watched[i].fd == plumbing.input_writer.get()) {
+        const std::string_view rest = std::string_view(setup.input_bytes).substr(input_written);
+        const ssize_t written = ::write(watched[i].fd, rest.data(), rest.size());
+        if (written > 0) {
+          input_written += static_cast<std::size_t>(written);
+        }
+        const bool retry = written < 0 && (errno == EAGAIN || errno == EINTR);
+        if (input_written == setup.input_bytes.size() || (written <= 0 && !retry)) {
+          plumbing.input_writer.reset();
+        }
+      }
+    }
+  }
+  plumbing.input_writer.reset();
+
+  int status = 0;
+  for (;;) {
+    const pid_t reaped = ::waitpid(child, &status, WNOHANG);
+    if (reaped == child) {
+      break;
+    }
+    if (reaped < 0 && errno != EINTR) {
+      result.harness_error = std::string("waitpid: ") + std::strerror(errno);
+      return result;
+    }
+    if (Clock::now() >= deadline && !result.timed_out) {
+      ::kill(child, SIGKILL);
+      result.timed_out = true;
+    }
+    ::poll(nullptr, 0, REAP_POLL_MILLISECONDS);
+  }
+  if (WIFEXITED(status)) {
+    result.exited = true;
+    result.exit_status = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signaled = true;
+    result.signal_number = WTERMSIG(status);
+  }
+  if (plumbing.output_file.valid()) {
+    result.standard_output = read_whole_file(plumbing.output_file.get());
+  }
+  return result;
+}
+
+std::string escape_bytes(std::string_view bytes) {
+  constexpr std::string_view HEX_DIGITS = "0123456789abcdef";
+  constexpr unsigned char FIRST_PRINTABLE = 0x20;
+  constexpr unsigned char LAST_PRINTABLE = 0x7e;
+  constexpr unsigned HIGH_NIBBLE_SHIFT = 4;
+  constexpr unsigned NIBBLE_MASK = 0xf;
+  std::string escaped;
+  for (const char byte : bytes) {
+    const auto code = static_cast<unsigned char>(byte);
+    switch (byte) {
+      case '\r':
+        escaped += "\\r";
+        break;
+      case '\n':
+        escaped += "\\n";
+        break;
+      case '\t':
+        escaped += "\\t";
+        break;
+      case '\\':
+        escaped += "\\\\";
+        break;
+      case '"':
+        escaped += "\\\"";
+        break;
+      default:
+        if (code >= FIRST_PRINTABLE && code <= LAST_PRINTABLE) {
+          escaped += byte;
+        } else {
+          escaped += "\\x";
+          escaped += HEX_DIGITS[code >> HIGH_NIBBLE_SHIFT];
+          escaped += HEX_DIGITS[code & NIBBLE_MASK];
+        }
+    }
+  }
+  return escaped;
+}
+
+}  // namespace e2e

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Runs the built program as a user would: a child process whose standard descriptors are a
+// file, a pipe, a pseudo-terminal or one of the faulty set-ups a shell can make, and
+// collects every byte it writes on standard output and standard error and how it ended.
+namespace e2e {
+
+// What descriptor 0 of the program is.
+enum class InputKind {
+  FILE,         // a regular file holding the input bytes
+  PIPE,         // a pipe: the runner writes the input bytes and closes its end
+  TERMINAL,     // the slave side of a pseudo-terminal: the runner types keys on the master
+  CLOSED,       // not open at all
+  DIRECTORY,    // a directory opened for reading (reads fail)
+  NULL_DEVICE,  // /dev/null, a character device that is always at its end
+};
+
+// What descriptor 1 of the program is.
+enum class OutputKind {
+  PIPE,          // a pipe the runner reads
+  FILE,          // a regular file the runner reads back after the exit
+  TERMINAL,      // the slave side of a pseudo-terminal (the same one as the input's, if any)
+  FULL_DEVICE,   // /dev/full: every write fails with "no space left on device"
+  READ_ONLY,     // /dev/null opened for reading only: every write fails with EBADF
+  CLOSED,        // not open at all
+  WIDOWED_PIPE,  // a pipe whose read end was closed before the program started
+};
+
+// True when the runner sees the program's standard output bytes for this kind.
+bool captures_output(OutputKind kind);
+
+// Keys typed on the terminal once `await_count` bytes of standard output have arrived.
+struct Keystrokes {
+  std::size_t await_count = 0;
+  std::string bytes;
+};
+
+struct SessionSetup {
+  std::string program;
+  InputKind input = InputKind::FILE;
+  OutputKind output = OutputKind::PIPE;
+  // The whole input of a FILE or PIPE session.
+  std::string input_bytes;
+  // The typing of a TERMINAL session, in order. When standard output is not captured the
+  // keys go out at once, one batch after another.
+  std::vector<Keystrokes> keys;
+  // The whole session ends with SIGKILL after this long.
+  std::chrono::milliseconds session_timeout{10'000};
+  // Keys whose prompt has not arrived after this long are typed anyway.
+  std::chrono::milliseconds prompt_timeout{3'000};
+};
+
+struct SessionResult {
+  std::string standard_output;  // empty when the output kind is not captured
+  std::string standard_error;
+  bool exited = false;  // ended through exit or _exit; `exit_status` is then valid
+  int exit_status = -1;
+  bool signaled = false;  // ended by a signal; `signal_number` is then valid
+  int signal_number = 0;
+  bool timed_out = false;     // killed by the runner at the session timeout
+  std::string harness_error;  // non-empty when the runner itself could not do its work
+};
+
+// Starts `setup.program` without arguments, feeds it, collects its output and reaps it.
+SessionResult run_session(const SessionSetup& setup);
+
+// The bytes as a C-like literal body: \r, \n, \t, \\, \" and \xNN for other non-printables.
+std::string escape_bytes(std::string_view bytes);
+
+}  // namespace e2e
