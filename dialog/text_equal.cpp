@@ -1,12 +1,16 @@
 #include "dialog/text_equal.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace dialog {
 
 static bool all_blanks(const char* text, int32_t from, int32_t to) {
-  return std::all_of(text + from, text + to, [](char byte) { return byte == ' '; });
+  for (int32_t index = from; index < to; ++index) {
+    if (text[index] != ' ') {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool text_equal(const char* first, int32_t first_length, const char* second,
@@ -14,8 +18,10 @@ bool text_equal(const char* first, int32_t first_length, const char* second,
   first_length = std::max(first_length, 0);
   second_length = std::max(second_length, 0);
   const int32_t common = std::min(first_length, second_length);
-  if (std::memcmp(first, second, static_cast<size_t>(common)) != 0) {
-    return false;
+  for (int32_t index = 0; index < common; ++index) {
+    if (first[index] != second[index]) {
+      return false;
+    }
   }
   return all_blanks(first, common, first_length) && all_blanks(second, common, second_length);
 }

@@ -12,18 +12,6 @@ using runtime::StatementKind;
 // A terminal line and its CR LF fill at most this many bytes less than the buffer.
 static constexpr int32_t END_MARK_DISTANCE = 3;
 
-uint8_t next_byte() {
-  UnitRecord& record = console_units.shared;
-  if (record.position > record.last) {
-    read_record();
-  }
-  return record.buffer[static_cast<size_t>(record.position++)];
-}
-
-void unread_byte() {
-  --console_units.shared.position;
-}
-
 void read_record() {
   UnitRecord& record = console_units.shared;
   const int32_t count =

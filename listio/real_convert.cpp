@@ -55,6 +55,16 @@ constexpr std::array<uint64_t, MAX_EXACT_EXPONENT + 1> EXACT_POWERS = [] {
   }
   return powers;
 }();
+// Digit values N below 2^24 with decimal exponents -1 to -7 are converted with one product by
+// an entry of the negative table, none of whose truncations or roundings moves the binary64
+// result by a relative 2^-51.9. N / 10^k is never a binary32 tie (a dyadic N / 10^k has fewer
+// than 24 significant bits), and it lies at least a relative 1 / (10^k * 2^25) >= 2^-48.3 from
+// every binary32 tie, so the binary32 result is N / 10^k rounded to nearest: the quotient of
+// the exactly representable single-precision operands, which IEEE division rounds once.
+constexpr int32_t MAX_QUOTIENT_EXPONENT = 7;
+constexpr uint64_t QUOTIENT_DIVIDEND_LIMIT = uint64_t{1} << 24;
+constexpr std::array<float, MAX_QUOTIENT_EXPONENT + 1> QUOTIENT_DIVISORS = {
+    1.0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
 // The largest digit value N for which N * 10^E stays below 2^53.
 constexpr std::array<uint64_t, MAX_EXACT_EXPONENT + 1> EXACT_DIGIT_LIMITS = [] {
   std::array<uint64_t, MAX_EXACT_EXPONENT + 1> limits{};
@@ -126,10 +136,6 @@ static uint64_t exact_double_bits(uint64_t value) {
          (value << (detail::DOUBLE_FRACTION_BITS - top));
 }
 
-// The states of the number syntax map onto the phases below: Start and Sign; Point; the
-// zeros of LeadingZeros; Integer; Fraction; ExponentLetter or SignExponent with ExponentSign;
-// ExponentZeros and ExponentDigits. Where a state stops at the start the end is 0, where it
-// stops at the fallback the end is the exponent letter or sign that began the exponent.
 static const uint8_t* skip_leading_spaces(const uint8_t* at, const uint8_t* end) {
   while (at < end && is_leading_space(*at)) {
     ++at;
@@ -151,22 +157,29 @@ static const uint8_t* skip_digits(const uint8_t* at, const uint8_t* end) {
   return at;
 }
 
+// Digits taken from a run, and what they add to the integer of the stored digits.
 struct DigitRun {
-  const uint8_t* end;  // after the last digit taken
-  uint64_t value;      // the value before, extended by the digits taken, modulo 2^64
+  const uint8_t* end;       // after the last digit taken
+  uint8_t* stored;          // after the last digit stored
+  uint64_t value;           // of all stored digits, modulo 2^64
+  uint64_t trimmed_value;   // of the stored digits up to the last nonzero one, modulo 2^64
+  uint8_t* trimmed_stored;  // after the last nonzero digit stored
 };
 
-// Takes the digits at `at`, at most `room` of them, into `stored` and into `value`.
-[[gnu::always_inline]] static inline DigitRun store_digits(const uint8_t* at,
-                                                           const uint8_t* end, int32_t room,
-                                                           uint8_t* stored, uint64_t value) {
+// Takes the digits at `at`, at most `room` of them, storing them after `run.stored`.
+[[gnu::always_inline]] static inline DigitRun store_digits(const uint8_t* at, const uint8_t* end,
+                                                           int32_t room, DigitRun run) {
   const uint8_t* const limit = end - at > room ? at + room : end;
   for (; at < limit && is_digit(*at); ++at) {
     const uint8_t digit = digit_value(*at);
-    *stored++ = digit;
-    value = value * DECIMAL_BASE + digit;
+    *run.stored++ = digit;
+    run.value = run.value * DECIMAL_BASE + digit;
+    const bool significant = digit != 0;
+    run.trimmed_value = significant ? run.value : run.trimmed_value;
+    run.trimmed_stored = significant ? run.stored : run.trimmed_stored;
   }
-  return {at, value};
+  run.end = at;
+  return run;
 }
 
 // The states of the number syntax map onto the phases below: Start and Sign; Point; the
@@ -177,20 +190,21 @@ struct DigitRun {
                                                detail::ScanResult& result) {
   using detail::STORED_DIGITS;
   // The counters live in locals: the text's bytes may alias the result.
-  int32_t count = 0;
+  uint8_t* const digits = result.digits.data();
+  DigitRun run = {text, digits, 0, 0, digits};
   int32_t adjustment = 0;
-  uint64_t value = 0;
   bool exponent_negative = false;
   bool digits_found = false;
   int32_t exponent = 0;
   const auto finish = [&](const uint8_t* end) {
-    result.digit_count = count;
+    result.digit_count = static_cast<int32_t>(run.stored - digits);
     result.adjustment = adjustment;
     result.exponent = exponent;
     result.exponent_negative = exponent_negative;
     result.digits_found = digits_found;
     result.end = end == nullptr ? 0 : static_cast<int32_t>(end - text);
-    result.value = value;
+    result.trimmed_value = run.trimmed_value;
+    result.trimmed_count = static_cast<int32_t>(run.trimmed_stored - digits);
   };
   const uint8_t* const text_end = text + length;
   const auto byte_at = [text_end](const uint8_t* at) { return at < text_end ? *at : END_OF_TEXT; };
@@ -218,10 +232,7 @@ struct DigitRun {
     fraction = true;
   } else {
     digits_found = true;
-    at = skip_zeros(at, text_end);
-    const DigitRun run = store_digits(at, text_end, STORED_DIGITS, result.digits.data(), value);
-    count = static_cast<int32_t>(run.end - at);
-    value = run.value;
+    run = store_digits(skip_zeros(at, text_end), text_end, STORED_DIGITS, run);
     at = skip_digits(run.end, text_end);
     adjustment = static_cast<int32_t>(at - run.end);  // digits beyond the stored ones
     if (byte_at(at) == '.') {
@@ -231,17 +242,14 @@ struct DigitRun {
   }
   if (fraction) {
     digits_found = true;
-    if (count == 0) {
+    if (run.stored == digits) {
       const uint8_t* const zeros = at;
       at = skip_zeros(at, text_end);
       adjustment -= static_cast<int32_t>(at - zeros);
     }
-    const DigitRun run = store_digits(at, text_end, STORED_DIGITS - count,
-                                      result.digits.data() + count, value);
-    const auto taken = static_cast<int32_t>(run.end - at);
-    count += taken;
-    adjustment -= taken;
-    value = run.value;
+    const auto room = static_cast<int32_t>(digits + STORED_DIGITS - run.stored);
+    run = store_digits(at, text_end, room, run);
+    adjustment -= static_cast<int32_t>(run.end - at);
     at = skip_digits(run.end, text_end);  // digits beyond the stored ones are ignored
   }
 
@@ -297,19 +305,15 @@ struct DigitRun {
   scan(text, length, number);
   uint64_t magnitude = 0;  // binary64 bits
   bool overflow = false;
+  bool quotient = false;  // the binary32 result is `value` already
   if (number.digits_found) {
     ExtendedReal digits;
-    if (number.digit_count <= detail::MAX_DIGITS_IN_64_BITS) {
+    const bool in_64_bits = number.digit_count <= detail::MAX_DIGITS_IN_64_BITS;
+    if (in_64_bits) {
       // No 25th digit to round on: the cut only drops trailing zeros.
-      uint64_t integer = number.value;
-      while (number.digit_count > 0 &&
-             number.digits[static_cast<size_t>(number.digit_count - 1)] == 0) {
-        --number.digit_count;
-        ++number.adjustment;
-        integer /= DECIMAL_BASE;
-      }
-      number.value = integer;
-      digits = integer_to_extended(integer);
+      number.adjustment += number.digit_count - number.trimmed_count;
+      number.digit_count = number.trimmed_count;
+      digits = integer_to_extended(number.trimmed_value);
     } else {
       detail::cut_digits(number);
       digits = detail::digits_to_extended(number.digits.data(), number.digit_count);
@@ -319,10 +323,15 @@ struct DigitRun {
       const int64_t exponent =
           int64_t{number.exponent_negative ? -number.exponent : number.exponent} +
           number.adjustment;
-      if (exponent >= 0 && exponent <= MAX_EXACT_EXPONENT &&
-          number.digit_count <= detail::MAX_DIGITS_IN_64_BITS &&
-          number.value <= EXACT_DIGIT_LIMITS[static_cast<size_t>(exponent)]) {
-        magnitude = exact_double_bits(number.value * EXACT_POWERS[static_cast<size_t>(exponent)]);
+      const uint64_t integer = number.trimmed_value;
+      if (in_64_bits && exponent < 0 && exponent >= -MAX_QUOTIENT_EXPONENT &&
+          integer < QUOTIENT_DIVIDEND_LIMIT) {
+        value = static_cast<float>(static_cast<int32_t>(integer)) /
+                QUOTIENT_DIVISORS[static_cast<size_t>(-exponent)];
+        quotient = true;
+      } else if (in_64_bits && exponent >= 0 && exponent <= MAX_EXACT_EXPONENT &&
+                 integer <= EXACT_DIGIT_LIMITS[static_cast<size_t>(exponent)]) {
+        magnitude = exact_double_bits(integer * EXACT_POWERS[static_cast<size_t>(exponent)]);
       } else if (exponent > detail::MAX_DECIMAL_EXPONENT) {
         overflow = true;
       } else if (exponent >= -detail::MAX_DECIMAL_EXPONENT) {
@@ -350,7 +359,8 @@ struct DigitRun {
     return false;
   }
   const uint32_t sign = number.negative ? FLOAT_SIGN_BIT : 0;
-  value = std::bit_cast<float>(sign | round_to_float_bits(magnitude));
+  const uint32_t bits = quotient ? std::bit_cast<uint32_t>(value) : round_to_float_bits(magnitude);
+  value = std::bit_cast<float>(sign | bits);
   return true;
 }
 

@@ -46,8 +46,10 @@ struct ScanResult {
   bool exponent_negative = false;
   bool digits_found = false;
   int32_t end = 0;  // bytes of the text that belong to the number; 0 when it is empty
-  // The stored digits read as an integer; exact while at most MAX_DIGITS_IN_64_BITS are stored.
-  uint64_t value = 0;
+  // The stored digits without their trailing zeros, read as an integer, and their number; the
+  // integer is exact while at most MAX_DIGITS_IN_64_BITS digits are stored.
+  uint64_t trimmed_value = 0;
+  int32_t trimmed_count = 0;
 };
 
 // Reads the longest number at the start of the text (after blanks, tabs, CR and LF): an

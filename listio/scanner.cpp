@@ -1,12 +1,14 @@
 #include "listio/scanner.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
 #include "listio/input_record.h"
 #include "listio/real_convert.h"
 #include "listio/repeat_count.h"
+#include "listio/unit_record.h"
 #include "runtime/error_report.h"
 
 namespace listio {
@@ -36,6 +38,35 @@ bool ValueScanner::list_ended() const {
   return last_separator_ == SLASH && repeat_left_ == 0;
 }
 
+// What a byte means to the scanner outside quotes.
+enum class ByteClass : uint8_t {
+  ORDINARY,
+  BLANK_OR_TAB,
+  END_OF_RECORD,
+  COMMA_SEPARATOR,
+  SLASH_SEPARATOR,
+  REPEAT_MARK,
+  QUOTE_MARK,
+  OPENING_PARENTHESIS,
+  CLOSING_PARENTHESIS,
+};
+
+static constexpr std::array<ByteClass, 256> BYTE_CLASSES = [] {
+  std::array<ByteClass, 256> classes{};
+  classes[BLANK] = ByteClass::BLANK_OR_TAB;
+  classes[TAB] = ByteClass::BLANK_OR_TAB;
+  classes[CARRIAGE_RETURN] = ByteClass::END_OF_RECORD;
+  classes[LINE_FEED] = ByteClass::END_OF_RECORD;
+  classes[COMMA] = ByteClass::COMMA_SEPARATOR;
+  classes[SLASH] = ByteClass::SLASH_SEPARATOR;
+  classes[ASTERISK] = ByteClass::REPEAT_MARK;
+  classes[APOSTROPHE] = ByteClass::QUOTE_MARK;
+  classes[QUOTATION_MARK] = ByteClass::QUOTE_MARK;
+  classes[LEFT_PARENTHESIS] = ByteClass::OPENING_PARENTHESIS;
+  classes[RIGHT_PARENTHESIS] = ByteClass::CLOSING_PARENTHESIS;
+  return classes;
+}();
+
 void ValueScanner::scan_value(const InputItem& item) {
   if (repeat_left_ > 0) {
     --repeat_left_;
@@ -48,7 +79,8 @@ void ValueScanner::scan_value(const InputItem& item) {
   form_ = Form::PLAIN;
   for (;;) {
     const uint8_t byte = next_byte();
-    if (byte == CARRIAGE_RETURN || byte == LINE_FEED) {
+    const ByteClass byte_class = BYTE_CLASSES[byte];
+    if (byte_class == ByteClass::END_OF_RECORD) {
       unread_byte();
       finish_record();
       if (form_ == Form::QUOTED) {
@@ -76,46 +108,61 @@ void ValueScanner::scan_value(const InputItem& item) {
       collect_quoted(item, byte);
       continue;
     }
-    if (byte == BLANK || byte == TAB) {
-      if ((value_length_ == 0 && repeat_left_ == 0) || form_ == Form::PARENTHESIZED) {
+    switch (byte_class) {
+      case ByteClass::BLANK_OR_TAB:
+        if ((value_length_ == 0 && repeat_left_ == 0) || form_ == Form::PARENTHESIZED) {
+          continue;
+        }
+        last_separator_ = BLANK;
+        break;
+      case ByteClass::OPENING_PARENTHESIS:
+        if (value_length_ != 0) {
+          collect(byte);
+          continue;
+        }
+        form_ = Form::PARENTHESIZED;
         continue;
-      }
-      last_separator_ = BLANK;
-      break;
-    }
-    if (byte == LEFT_PARENTHESIS && value_length_ == 0) {
-      form_ = Form::PARENTHESIZED;
-      continue;
-    }
-    if (byte == RIGHT_PARENTHESIS && form_ == Form::PARENTHESIZED) {
-      last_separator_ = BLANK;
-      break;
-    }
-    if ((byte == APOSTROPHE || byte == QUOTATION_MARK) && value_length_ == 0) {
-      form_ = Form::QUOTED;
-      quote_ = byte;
-      continue;
-    }
-    if (byte == ASTERISK) {
-      read_repeat_count();
-      continue;
-    }
-    if (byte == COMMA) {
-      if (value_length_ == 0 && last_separator_ == BLANK && repeat_left_ == 0) {
-        // The comma belongs to the blanks that ended the previous value.
-        last_separator_ = COMMA;
+      case ByteClass::CLOSING_PARENTHESIS:
+        if (form_ != Form::PARENTHESIZED) {
+          collect(byte);
+          continue;
+        }
+        last_separator_ = BLANK;
+        break;
+      case ByteClass::QUOTE_MARK:
+        if (value_length_ != 0) {
+          collect(byte);
+          continue;
+        }
+        form_ = Form::QUOTED;
+        quote_ = byte;
         continue;
-      }
-      if (form_ != Form::PARENTHESIZED) {
+      case ByteClass::REPEAT_MARK:
+        read_repeat_count();
+        continue;
+      case ByteClass::COMMA_SEPARATOR:
+        if (value_length_ == 0 && last_separator_ == BLANK && repeat_left_ == 0) {
+          // The comma belongs to the blanks that ended the previous value.
+          last_separator_ = COMMA;
+          continue;
+        }
+        if (form_ == Form::PARENTHESIZED) {
+          collect(byte);
+          continue;
+        }
         last_separator_ = COMMA;
         break;
-      }
+      case ByteClass::SLASH_SEPARATOR:
+        last_separator_ = SLASH;
+        break;
+      case ByteClass::ORDINARY:
+        collect_run(byte);
+        continue;
+      case ByteClass::END_OF_RECORD:
+        collect(byte);
+        continue;
     }
-    if (byte == SLASH) {
-      last_separator_ = SLASH;
-      break;
-    }
-    collect(byte);
+    break;
   }
   assign(item);
 }
@@ -127,6 +174,21 @@ void ValueScanner::collect(uint8_t byte) {
   if (value_length_ < std::numeric_limits<int32_t>::max()) {
     ++value_length_;
   }
+}
+
+void ValueScanner::collect_run(uint8_t byte) {
+  collect(byte);
+  UnitRecord& record = console_units.shared;
+  int32_t position = record.position;
+  while (position <= record.last) {
+    const uint8_t next = record.buffer[static_cast<size_t>(position)];
+    if (BYTE_CLASSES[next] != ByteClass::ORDINARY) {
+      break;
+    }
+    collect(next);
+    ++position;
+  }
+  record.position = position;
 }
 
 void ValueScanner::collect_quoted(const InputItem& item, uint8_t byte) {

@@ -42,6 +42,8 @@ class ValueScanner {
 
  private:
   void collect(uint8_t byte);
+  // Collects `byte` and the ordinary bytes that follow it in the record already read.
+  void collect_run(uint8_t byte);
   void collect_quoted(const InputItem& item, uint8_t byte);
   void read_repeat_count();
   void assign(const InputItem& item) const;

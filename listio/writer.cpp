@@ -14,6 +14,11 @@ using runtime::StatementKind;
 
 static constexpr uint8_t CARRIAGE_CONTROL = ' ';
 static constexpr std::array<uint8_t, 2> LINE_END = {'\r', '\n'};
+// The record is laid out after room for the CR LF that the previous line may owe, so both go
+// out in one write without copying. The control character is never written, so the CR LF
+// may overwrite it: the record starts one byte in.
+static constexpr int32_t RECORD_START = 1;
+static constexpr int32_t VISIBLE_START = RECORD_START + 1;
 
 void ListDirectedWriter::begin_write() {
   ConsoleUnits& units = console_units;
@@ -77,9 +82,11 @@ void ListDirectedWriter::put(const char* chars, int32_t count) {
     return;
   }
   UnitRecord& record = *record_;
-  assert(record.position + pending_blanks_ + count <= record.capacity);
-  uint8_t* out = record.buffer.data() + record.position;
-  std::memset(out, CARRIAGE_CONTROL, static_cast<size_t>(pending_blanks_));
+  assert(RECORD_START + record.position + pending_blanks_ + count <= record.capacity);
+  uint8_t* out = record.buffer.data() + RECORD_START + record.position;
+  for (int32_t blank = 0; blank < pending_blanks_; ++blank) {
+    out[blank] = CARRIAGE_CONTROL;
+  }
   std::memcpy(out + pending_blanks_, chars, static_cast<size_t>(count));
   record.position += pending_blanks_ + count;
   pending_blanks_ = 0;
@@ -88,7 +95,7 @@ void ListDirectedWriter::put(const char* chars, int32_t count) {
 void ListDirectedWriter::end_record() {
   UnitRecord& record = *record_;
   if (record.position == 0) {
-    record.buffer[0] = CARRIAGE_CONTROL;
+    record.buffer[RECORD_START] = CARRIAGE_CONTROL;
     record.position = 1;
   }
   write_record();
@@ -101,16 +108,15 @@ void ListDirectedWriter::end_record() {
 // bytes were written.
 void ListDirectedWriter::write_record() {
   UnitRecord& record = *record_;
-  std::array<uint8_t, LINE_END.size() + RECORD_CAPACITY> out;
-  int32_t line_end = 0;
-  if (record.pending_line_end) {
-    std::copy(LINE_END.begin(), LINE_END.end(), out.begin());
-    line_end = static_cast<int32_t>(LINE_END.size());
-  }
   const int32_t visible = record.position - 1;
-  std::memcpy(out.data() + line_end, record.buffer.data() + 1, static_cast<size_t>(visible));
+  int32_t start = VISIBLE_START;
+  if (record.pending_line_end) {
+    start -= static_cast<int32_t>(LINE_END.size());
+    std::copy(LINE_END.begin(), LINE_END.end(), record.buffer.begin() + start);
+  }
+  const int32_t line_end = VISIBLE_START - start;
   const platform::WriteResult result =
-      runtime::console_write(record.descriptor, out.data(), line_end + visible);
+      runtime::console_write(record.descriptor, record.buffer.data() + start, line_end + visible);
   if (visible == 0 || result.written > line_end) {
     return;
   }

@@ -76,13 +76,12 @@ TEST_F(FpTrapsDeathTest, UnderflowingProductIsStoredWithoutAReport) {
       ::testing::ExitedWithCode(0), "");
 }
 
-volatile int divisor = 0;
-
-TEST_F(FpTrapsDeathTest, IntegerDivisionByZeroIsNotAFloatingPointReport) {
+TEST_F(FpTrapsDeathTest, SignalThatIsNoFloatingPointTrapTakesTheDefaultAction) {
   EXPECT_EXIT(
       {
         startup::init_io_library();
-        _exit(7 / divisor);
+        std::raise(SIGFPE);
+        _exit(0);
       },
       ::testing::KilledBySignal(SIGFPE), "");
 }

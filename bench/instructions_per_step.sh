@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# User-space instructions per conversion step, counted by callgrind: (instructions of a run of
+# N + 1 steps minus those of a 1-step run) / N, so that start-up and exit cancel out. The same
+# figure for c_prompt_loop, the dialog written with printf, fflush and scanf, on the same input
+# is the baseline; the script prints both and their ratio. Standard input and output are files.
+#
+# Usage: instructions_per_step.sh [--quick] [--steps N] [--session MAKE_SESSION]
+#                                 [--baseline C_PROMPT_LOOP] [--profile] [PROGRAM]
+# PROGRAM defaults to build/release/dollar-euro; the tools default to PROGRAM's build's bench/.
+# N defaults to 10000 (--quick: 200). --profile also prints callgrind_annotate's per-function
+# inclusive and exclusive counts of the program's long run.
+# Exit status 77 when valgrind is not installed.
+set -euo pipefail
+
+script_dir=$(cd "$(dirname "$0")" && pwd)
+steps=10000
+session_tool=
+baseline=
+profile=0
+program=$script_dir/../build/release/dollar-euro
+while [ $# -gt 0 ]; do
+  case $1 in
+    --quick) steps=200 ;;
+    --steps) steps=$2; shift ;;
+    --session) session_tool=$2; shift ;;
+    --baseline) baseline=$2; shift ;;
+    --profile) profile=1 ;;
+    -*) echo "instructions_per_step.sh: unknown option $1" >&2; exit 2 ;;
+    *) program=$1 ;;
+  esac
+  shift
+done
+build_dir=$(dirname "$program")
+session_tool=${session_tool:-$build_dir/bench/make_session}
+baseline=${baseline:-$build_dir/bench/c_prompt_loop}
+for tool in "$program" "$session_tool" "$baseline"; do
+  [ -x "$tool" ] || { echo "instructions_per_step.sh: $tool is not an executable" >&2; exit 2; }
+done
+if ! command -v valgrind > /dev/null; then
+  echo "valgrind is not installed: instructions per step not measured"
+  exit 77
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$session_tool" 1 "$work/short.input"
+"$session_tool" $((steps + 1)) "$work/long.input"
+
+# Instructions callgrind counts for one run, in $instructions.
+count_instructions() {
+  local name=$1 input=$2
+  shift 2
+  valgrind --tool=callgrind --callgrind-out-file="$work/$name.callgrind" "$@" \
+    < "$input" > "$work/$name.out" 2> "$work/$name.log" ||
+    { echo "instructions_per_step.sh: $* failed under valgrind:" >&2; cat "$work/$name.log" >&2; exit 1; }
+  instructions=$(sed -n 's/^summary: *\([0-9]*\).*/\1/p' "$work/$name.callgrind")
+  [ -n "$instructions" ] ||
+    { echo "instructions_per_step.sh: no summary in $name.callgrind" >&2; exit 1; }
+}
+
+declare -A per_step=()
+for who in program baseline; do
+  if [ "$who" = program ]; then command=("$program"); else command=("$baseline"); fi
+  count_instructions "$who.short" "$work/short.input" "${command[@]}"
+  short=$instructions
+  count_instructions "$who.long" "$work/long.input" "${command[@]}"
+  long=$instructions
+  per_step[$who]=$(awk -v l="$long" -v s="$short" -v n="$steps" 'BEGIN { printf "%.1f", (l - s) / n }')
+  echo "$who: $long instructions for $((steps + 1)) steps, $short for 1 step"
+done
+
+echo "instructions per step ($steps steps, callgrind):"
+echo "  dollar-euro    ${per_step[program]}"
+echo "  c_prompt_loop  ${per_step[baseline]} (printf/fflush/scanf)"
+awk -v p="${per_step[program]}" -v b="${per_step[baseline]}" \
+  'BEGIN { printf "  dollar-euro / c_prompt_loop = %.3f\n", p / b }'
+
+if [ "$profile" = 1 ] && command -v callgrind_annotate > /dev/null; then
+  echo
+  echo "dollar-euro, $((steps + 1)) steps, inclusive instructions per function:"
+  callgrind_annotate --inclusive=yes "$work/program.long.callgrind" 2> /dev/null | sed -n '/^Ir/,$p' | head -45
+  echo
+  echo "dollar-euro, $((steps + 1)) steps, exclusive instructions per function:"
+  callgrind_annotate "$work/program.long.callgrind" 2> /dev/null | sed -n '/^Ir/,$p' | head -45
+fi
