@@ -402,6 +402,61 @@ DecimalDigits to_decimal_digits(double value, int32_t count) {
 }
 
 // Raises the invalid-operation exception as widening a signalling NaN to double does.
+// Powers of ten that scale a value with n digits before the point to seven digits.
+static constexpr std::array<uint64_t, SHOWN_DIGITS + 1> SHOWN_SCALE = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+static constexpr uint64_t SHOWN_LIMIT = SHOWN_SCALE[SHOWN_DIGITS];
+
+// A normal value significand * 2^exponent from 1 to below 10^7 takes the fixed form. Its
+// significand has 24 bits and -23 <= exponent <= 0, so the value scaled to seven significant
+// digits, significand * 10^(7 - n), is below 2^44, and its rounding is exact in 64 bits: the
+// discarded part is the low -exponent bits. Rounding the exact value once on the eighth digit
+// gives what rounding it first to 17 digits and then to 7 gives, because a float's discarded
+// part, a multiple of 2^-23, can never lie within 10^-10 below one half. Returns false for
+// values outside that range.
+static bool write_fixed_form_directly(uint64_t significand, int32_t exponent, bool negative,
+                                      RealText& text) {
+  if (exponent > 0 || exponent < -FLOAT_FRACTION_BITS) {
+    return false;
+  }
+  const int32_t shift = -exponent;
+  const uint64_t integer_part = significand >> shift;
+  if (integer_part >= SHOWN_LIMIT) {
+    return false;
+  }
+  int32_t before_point = 1;
+  while (before_point < SHOWN_DIGITS &&
+         integer_part >= SHOWN_SCALE[static_cast<size_t>(before_point)]) {
+    ++before_point;
+  }
+  const uint64_t scaled =
+      significand * SHOWN_SCALE[static_cast<size_t>(SHOWN_DIGITS - before_point)];
+  uint64_t shown = scaled >> shift;
+  if (shift > 0 && (scaled & ((uint64_t{1} << shift) - 1)) >= (uint64_t{1} << (shift - 1))) {
+    ++shown;
+  }
+  if (shown == SHOWN_LIMIT) {
+    shown = SHOWN_SCALE[SHOWN_DIGITS - 1];
+    ++before_point;
+  }
+  std::array<char, SHOWN_DIGITS> digits{};
+  write_shown_digits(shown, digits.data());
+  char* out = text.chars.data();
+  int32_t length = 0;
+  if (negative) {
+    out[length++] = '-';
+  }
+  const int32_t shown_end = before_point + FRACTION_DIGITS;
+  for (int32_t i = 0; i < shown_end; ++i) {
+    if (i == before_point) {
+      out[length++] = '.';
+    }
+    out[length++] = i < SHOWN_DIGITS ? digits[static_cast<size_t>(i)] : '0';
+  }
+  text.length = length;
+  return true;
+}
+
 static void widen_signalling_nan(float value) {
   volatile float source = value;
   volatile double widened = source;
@@ -456,6 +511,9 @@ RealText format_real(float value) {
   if (field != 0) {
     significand |= uint64_t{1} << FLOAT_FRACTION_BITS;
     exponent = static_cast<int32_t>(field) - FLOAT_EXPONENT_OFFSET;
+    if (write_fixed_form_directly(significand, exponent, negative, text)) {
+      return text;
+    }
   }
   const LeadingDigits leading = leading_digits_fast(significand, exponent);
   const RoundedDigits converted =

@@ -19,6 +19,13 @@ static constexpr std::array<uint8_t, 2> LINE_END = {'\r', '\n'};
 // may overwrite it: the record starts one byte in.
 static constexpr int32_t RECORD_START = 1;
 static constexpr int32_t VISIBLE_START = RECORD_START + 1;
+static constexpr std::array<uint8_t, VALUE_FIELD_WIDTH + 1> BLANK_RUN = [] {
+  std::array<uint8_t, VALUE_FIELD_WIDTH + 1> blanks{};
+  blanks.fill(CARRIAGE_CONTROL);
+  return blanks;
+}();
+// A record and the blank run written past its end fit the buffer.
+static_assert(VISIBLE_START + RECORD_ROOM + BLANK_RUN.size() <= RECORD_CAPACITY);
 
 void ListDirectedWriter::begin_write() {
   ConsoleUnits& units = console_units;
@@ -84,9 +91,9 @@ void ListDirectedWriter::put(const char* chars, int32_t count) {
   UnitRecord& record = *record_;
   assert(RECORD_START + record.position + pending_blanks_ + count <= record.capacity);
   uint8_t* out = record.buffer.data() + RECORD_START + record.position;
-  for (int32_t blank = 0; blank < pending_blanks_; ++blank) {
-    out[blank] = CARRIAGE_CONTROL;
-  }
+  // Blanks for the widest run a field can owe, then the characters over the surplus.
+  assert(pending_blanks_ <= static_cast<int32_t>(BLANK_RUN.size()));
+  std::memcpy(out, BLANK_RUN.data(), BLANK_RUN.size());
   std::memcpy(out + pending_blanks_, chars, static_cast<size_t>(count));
   record.position += pending_blanks_ + count;
   pending_blanks_ = 0;

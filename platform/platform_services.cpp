@@ -4,17 +4,12 @@
 
 namespace platform {
 
-static PlatformServices* installed = nullptr;
-
-PlatformServices& services() {
-  if (installed == nullptr) {
-    installed = &system_services();
-  }
-  return *installed;
-}
+namespace detail {
+PlatformServices* installed_services = &system_services();
+}  // namespace detail
 
 void install_services(PlatformServices& replacement) {
-  installed = &replacement;
+  detail::installed_services = &replacement;
 }
 
 void end_process(int32_t status) {

@@ -47,8 +47,14 @@ class PlatformServices {
   [[noreturn]] virtual void exit_process(int32_t status) = 0;
 };
 
+namespace detail {
+extern PlatformServices* installed_services;
+}  // namespace detail
+
 // The services in use; the system implementation unless another was installed.
-PlatformServices& services();
+inline PlatformServices& services() {
+  return *detail::installed_services;
+}
 
 // Puts `replacement` in place of the services in use (tests install a fake console).
 void install_services(PlatformServices& replacement);

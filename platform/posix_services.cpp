@@ -29,15 +29,6 @@ static ssize_t read_once(int32_t descriptor, uint8_t* buffer, int32_t capacity) 
   return count;
 }
 
-// One write(), repeated while a signal interrupts it before any byte is written.
-static ssize_t write_once(int32_t descriptor, const uint8_t* bytes, int32_t count) {
-  ssize_t written = 0;
-  do {
-    written = ::write(descriptor, bytes, static_cast<size_t>(count));
-  } while (written < 0 && errno == EINTR);
-  return written;
-}
-
 namespace detail {
 
 DeviceKind classify_descriptor(int32_t descriptor) {
@@ -119,17 +110,19 @@ WriteError write_error_for(int error_number, bool descriptor_open) {
 WriteResult write_all(int32_t descriptor, const uint8_t* bytes, int32_t count) {
   WriteResult result;
   while (result.written < count) {
-    const ssize_t written = write_once(descriptor, bytes + result.written, count - result.written);
-    if (written == 0) {
-      result.error = WriteError::DEVICE_FULL;
-      break;
+    const ssize_t written =
+        ::write(descriptor, bytes + result.written, static_cast<size_t>(count - result.written));
+    if (written > 0) {
+      result.written += static_cast<int32_t>(written);
+      continue;
     }
-    if (written < 0) {
-      const int error_number = errno;
-      result.error = write_error_for(error_number, descriptor_is_open(descriptor));
-      break;
+    if (written < 0 && errno == EINTR) {
+      continue;
     }
-    result.written += static_cast<int32_t>(written);
+    // No progress: a device that takes no byte counts as full.
+    result.error = written == 0 ? WriteError::DEVICE_FULL
+                                : write_error_for(errno, descriptor_is_open(descriptor));
+    break;
   }
   return result;
 }

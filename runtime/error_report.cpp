@@ -16,10 +16,6 @@ void set_current_unit(const listio::UnitRecord& unit) {
   current_unit = &unit;
 }
 
-platform::WriteResult console_write(int32_t descriptor, const uint8_t* bytes, int32_t count) {
-  return platform::services().write(descriptor, bytes, count);
-}
-
 platform::WriteResult console_write(int32_t descriptor, std::string_view bytes) {
   return console_write(descriptor, reinterpret_cast<const uint8_t*>(bytes.data()),
                        static_cast<int32_t>(bytes.size()));

@@ -17,7 +17,10 @@ void set_current_unit(const listio::UnitRecord& unit);
 
 // The one write used for console records, line ends, reports and the stop message: all bytes
 // go to `descriptor` unchanged.
-platform::WriteResult console_write(int32_t descriptor, const uint8_t* bytes, int32_t count);
+inline platform::WriteResult console_write(int32_t descriptor, const uint8_t* bytes,
+                                           int32_t count) {
+  return platform::services().write(descriptor, bytes, count);
+}
 platform::WriteResult console_write(int32_t descriptor, std::string_view bytes);
 
 // Reports the error `code` raised in a statement of `kind` and ends the program with status 1.
