@@ -47,9 +47,10 @@ int main(void) {
   printf("\r\n");
   for (;;) {
     char choice = 0;
-    printf("Choose the currency that you want to convert from?\r\n"
-           "If you want to convert dollar to euro, enter d\r\n"
-           "If you want to convert euro to dollar, enter e\r\n");
+    printf(
+        "Choose the currency that you want to convert from?\r\n"
+        "If you want to convert dollar to euro, enter d\r\n"
+        "If you want to convert euro to dollar, enter e\r\n");
     fflush(stdout);
     if (scanf(" %c", &choice) != 1) {
       fputs("end of input\n", stderr);

@@ -50,10 +50,11 @@ class LineReader {
         return false;
       }
       const size_t available = static_cast<size_t>(last_ - position_ + 1);
-      const void* line_feed = std::memchr(&buffer_[static_cast<size_t>(position_)], LINE_FEED,
-                                          available);
+      const void* line_feed =
+          std::memchr(&buffer_[static_cast<size_t>(position_)], LINE_FEED, available);
       if (line_feed != nullptr) {
-        position_ = static_cast<int32_t>(static_cast<const uint8_t*>(line_feed) - buffer_.data()) + 1;
+        position_ =
+            static_cast<int32_t>(static_cast<const uint8_t*>(line_feed) - buffer_.data()) + 1;
         return true;
       }
       position_ = last_ + 1;
@@ -87,8 +88,7 @@ class LineReader {
 bool write_record(Bytes record) {
   size_t written = 0;
   while (written < record.size) {
-    const ssize_t count =
-        ::write(OUTPUT_DESCRIPTOR, record.data + written, record.size - written);
+    const ssize_t count = ::write(OUTPUT_DESCRIPTOR, record.data + written, record.size - written);
     if (count < 0 && errno == EINTR) {
       continue;
     }

@@ -90,6 +90,9 @@ constexpr std::array<std::string_view, CONSTANT_COUNT> CONSTANTS = {
     QUESTION, FIRST_HINT, SECOND_HINT, EMPTY_RECORD, DOLLAR_PROMPT, EURO_PROMPT,
 };
 
+// A record's length is one byte of the script.
+constexpr size_t MAX_RECORD_SIZE = UINT8_MAX;
+
 class SessionWriter {
  public:
   explicit SessionWriter(bool with_script) : with_script_(with_script) {}
@@ -104,6 +107,11 @@ class SessionWriter {
   void write_constant(ConstantIndex index) { script_.push_back(static_cast<char>(index)); }
 
   void write_inline(std::string_view record) {
+    if (record.size() > MAX_RECORD_SIZE) {
+      std::fprintf(stderr, "make_session: a record of %zu bytes does not fit the script\n",
+                   record.size());
+      std::exit(1);
+    }
     script_.push_back(static_cast<char>(bench::OP_INLINE));
     script_.push_back(static_cast<char>(record.size()));
     script_.append(record);
@@ -142,8 +150,7 @@ std::string next_amount(std::mt19937& random) {
     digits.push_back(static_cast<char>('0' + random() % DECIMAL_BASE));
   }
   if (kind == EXPONENT_KIND) {
-    const int32_t exponent =
-        static_cast<int32_t>(random() % EXPONENT_SPAN) - EXPONENT_OFFSET;
+    const int32_t exponent = static_cast<int32_t>(random() % EXPONENT_SPAN) - EXPONENT_OFFSET;
     return digits.substr(0, 1) + "." + digits.substr(1) + "e" + std::to_string(exponent);
   }
   const size_t point = random() % (AMOUNT_DIGITS + 1);

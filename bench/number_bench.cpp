@@ -3,11 +3,12 @@
 // against std::to_chars(double, scientific, 16) and snprintf("%.16e"). Each benchmark handles a
 // whole input set per iteration and reports items (texts or values) per second; the label names
 // the set. After the runs a table gives each engine's speed as a ratio to its baselines from the
-// same run (best of the repetitions when --benchmark_repetitions is given).
+// same run (the best repetition when --benchmark_repetitions is given).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -166,9 +167,9 @@ void BM_format_real(benchmark::State& state, const ValueSet* set) {
 
 void BM_to_chars_sci16(benchmark::State& state, const ValueSet* set) {
   run_values(state, *set, [](float value) {
-    char buffer[TEXT_BUFFER_SIZE];
+    std::array<char, TEXT_BUFFER_SIZE> buffer;
     std::to_chars_result result =
-        std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), static_cast<double>(value),
                       std::chars_format::scientific, SCIENTIFIC_PRECISION);
     benchmark::DoNotOptimize(buffer);
     benchmark::DoNotOptimize(result);
@@ -177,8 +178,8 @@ void BM_to_chars_sci16(benchmark::State& state, const ValueSet* set) {
 
 void BM_snprintf_e16(benchmark::State& state, const ValueSet* set) {
   run_values(state, *set, [](float value) {
-    char buffer[TEXT_BUFFER_SIZE];
-    int length = std::snprintf(buffer, sizeof buffer, "%.16e", static_cast<double>(value));
+    std::array<char, TEXT_BUFFER_SIZE> buffer;
+    int length = std::snprintf(buffer.data(), buffer.size(), "%.16e", static_cast<double>(value));
     benchmark::DoNotOptimize(buffer);
     benchmark::DoNotOptimize(length);
   });
@@ -198,29 +199,34 @@ BENCHMARK_CAPTURE(BM_snprintf_e16, typical, &typical_values());
 BENCHMARK_CAPTURE(BM_snprintf_e16, random_bits, &random_bits_values());
 
 // The console report, followed by the ratio table. Keeps the best items-per-second figure of
-// each benchmark over its repetitions.
+// each benchmark over its repetitions (the median when only aggregates are reported).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // Plain text: the output usually goes to a log.
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) {
-        continue;
-      }
       const auto counter = run.counters.find("items_per_second");
-      if (counter == run.counters.end()) {
+      if (run.error_occurred || counter == run.counters.end()) {
         continue;
       }
-      double& best = best_rate_[run.benchmark_name()];
-      best = std::max(best, counter->second.value);
+      if (run.run_type == Run::RT_Iteration) {
+        double& best = best_rate_[run.run_name.str()];
+        best = std::max(best, counter->second.value);
+      } else if (run.aggregate_name == "median") {
+        median_rate_[run.run_name.str()] = counter->second.value;
+      }
     }
   }
 
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::FILE* out = stdout;
-    std::fprintf(out, "\nSpeed ratios, items per second of the engine over the baseline's, "
-                      "same run (> 1: the engine is faster):\n");
+    std::fprintf(out,
+                 "\nSpeed ratios, items per second of the engine over the baseline's, "
+                 "same run (> 1: the engine is faster):\n");
     const std::pair<const char*, const char*> comparisons[] = {
         {"BM_convert_real/typical", "BM_from_chars_float/typical"},
         {"BM_convert_real/typical", "BM_strtof/typical"},
@@ -232,22 +238,32 @@ class RatioReporter : public benchmark::ConsoleReporter {
         {"BM_format_real/random_bits", "BM_snprintf_e16/random_bits"},
     };
     for (const auto& [engine, baseline] : comparisons) {
-      const auto engine_rate = best_rate_.find(engine);
-      const auto baseline_rate = best_rate_.find(baseline);
-      if (engine_rate == best_rate_.end() || baseline_rate == best_rate_.end() ||
-          baseline_rate->second <= 0.0) {
+      const double engine_rate = rate(engine);
+      const double baseline_rate = rate(baseline);
+      if (engine_rate <= 0.0 || baseline_rate <= 0.0) {
         continue;
       }
       std::fprintf(out, "  %-28s / %-31s = %6.2f  (%.1f vs %.1f ns/item)\n", engine, baseline,
-                   engine_rate->second / baseline_rate->second,
-                   NANOSECONDS_PER_SECOND / engine_rate->second,
-                   NANOSECONDS_PER_SECOND / baseline_rate->second);
+                   engine_rate / baseline_rate, NANOSECONDS_PER_SECOND / engine_rate,
+                   NANOSECONDS_PER_SECOND / baseline_rate);
     }
     std::fflush(out);
   }
 
  private:
+  // The best repetition's items per second, or the median's when only aggregates are reported;
+  // 0 for a benchmark that did not run.
+  double rate(const std::string& name) const {
+    const auto best = best_rate_.find(name);
+    if (best != best_rate_.end()) {
+      return best->second;
+    }
+    const auto median = median_rate_.find(name);
+    return median != median_rate_.end() ? median->second : 0.0;
+  }
+
   std::map<std::string, double> best_rate_;
+  std::map<std::string, double> median_rate_;
 };
 
 }  // namespace

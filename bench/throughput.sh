@@ -3,7 +3,7 @@
 # (answers d and e alternating, varied amounts, a last answer x), with standard input from a file
 # and standard output to a file and to a pipe, against throughput_floor, which makes the same
 # reads and writes with precomputed bytes and does nothing else. Prints both figures and their
-# ratio (program / floor) for each kind of output, best of the runs, all from the same run.
+# ratio (program / floor) for each kind of output, the median of the runs, all from the same run.
 #
 # Before timing, checks that the floor writes exactly the program's bytes and, where strace
 # works, that both make the same read and write calls (count, sizes, bytes and order). A
@@ -12,12 +12,13 @@
 # Usage: throughput.sh [--quick] [--steps N] [--runs R] [--session MAKE_SESSION]
 #                      [--floor THROUGHPUT_FLOOR] [PROGRAM]
 # PROGRAM defaults to build/release/dollar-euro; the tools default to PROGRAM's build's bench/.
-# --quick: 200 steps, one run (a smoke test that the benchmark works).
+# Defaults: 200000 steps, 5 runs; --quick: 200 steps, one run (a smoke test that the benchmark
+# works).
 set -euo pipefail
 
 script_dir=$(cd "$(dirname "$0")" && pwd)
 steps=200000
-runs=3
+runs=5
 trace_steps=60
 session_tool=
 floor=
@@ -102,18 +103,20 @@ else
   echo "strace is not available: the read and write calls were not compared"
 fi
 
-best() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
-declare -A fastest=()
+# The median of the times listed in $1.
+median() { tr ' ' '\n' <<< "$1" | sed '/^$/d' | sort -g | awk '{ t[NR] = $1 } END {
+  print (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'; }
+declare -A times=()
 for ((run = 1; run <= runs; run++)); do
   for output in file pipe; do
-    time_it "run_to_$output" "$program"; fastest[program.$output]=$(best "${fastest[program.$output]:-}" "$elapsed")
-    time_it "run_to_$output" "$floor" "$work/script"; fastest[floor.$output]=$(best "${fastest[floor.$output]:-}" "$elapsed")
+    time_it "run_to_$output" "$program"; times[program.$output]+=" $elapsed"
+    time_it "run_to_$output" "$floor" "$work/script"; times[floor.$output]+=" $elapsed"
   done
 done
 
-echo "throughput, $steps steps, best of $runs run(s), input from a file:"
+echo "throughput, $steps steps, median of $runs run(s) (program and floor alternating), input from a file:"
 for output in file pipe; do
-  awk -v steps="$steps" -v p="${fastest[program.$output]}" -v f="${fastest[floor.$output]}" \
+  awk -v steps="$steps" -v p="$(median "${times[program.$output]}")" -v f="$(median "${times[floor.$output]}")" \
       -v what="$output" 'BEGIN {
     printf "  output to a %-4s: dollar-euro %10.0f steps/s (%.3f s), floor %10.0f steps/s (%.3f s), program/floor %.3f\n",
            what, steps / p, p, steps / f, f, f / p }'
