@@ -4,6 +4,7 @@
 #include <bit>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "listio/real_format_tables.h"
@@ -402,58 +403,88 @@ DecimalDigits to_decimal_digits(double value, int32_t count) {
 }
 
 // Raises the invalid-operation exception as widening a signalling NaN to double does.
-// Powers of ten that scale a value with n digits before the point to seven digits.
-static constexpr std::array<uint64_t, SHOWN_DIGITS + 1> SHOWN_SCALE = {
-    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-static constexpr uint64_t SHOWN_LIMIT = SHOWN_SCALE[SHOWN_DIGITS];
+// Powers of ten from 10^0 to 10^18, for the direct rounding below.
+static constexpr std::array<uint64_t, 19> DIRECT_POW10 = [] {
+  std::array<uint64_t, 19> powers{};
+  powers[0] = 1;
+  for (size_t i = 1; i < powers.size(); ++i) {
+    powers[i] = powers[i - 1] * DECIMAL_BASE;
+  }
+  return powers;
+}();
+static constexpr uint64_t SHOWN_LIMIT = DIRECT_POW10[SHOWN_DIGITS];
+// Values from 2^-17 (10^-5 and a little more) up to below 2^63 are rounded directly.
+static constexpr int32_t DIRECT_MIN_EXPONENT = -40;
+static constexpr int32_t DIRECT_MAX_EXPONENT = 39;
+static constexpr int32_t DIRECT_MIN_DECIMAL_EXPONENT = -4;
 
-// A normal value significand * 2^exponent from 1 to below 10^7 takes the fixed form. Its
-// significand has 24 bits and -23 <= exponent <= 0, so the value scaled to seven significant
-// digits, significand * 10^(7 - n), is below 2^44, and its rounding is exact in 64 bits: the
-// discarded part is the low -exponent bits. Rounding the exact value once on the eighth digit
-// gives what rounding it first to 17 digits and then to 7 gives, because a float's discarded
-// part, a multiple of 2^-23, can never lie within 10^-10 below one half. Returns false for
-// values outside that range.
-static bool write_fixed_form_directly(uint64_t significand, int32_t exponent, bool negative,
-                                      RealText& text) {
-  if (exponent > 0 || exponent < -FLOAT_FRACTION_BITS) {
+// The seven significant digits a value shows and its decimal exponent n (the value is
+// 0.d1d2... times 10^n), after the rounding on the eighth digit.
+struct ShownDigits {
+  uint64_t digits;
+  int32_t exponent;
+  bool fixed;  // the form, chosen by the exponent before the rounding
+};
+
+// Rounds a normal value significand * 2^exponent (a 24-bit significand) to seven significant
+// digits with 64-bit integers alone, for 2^-40 <= value < 2^63. The value scaled to seven
+// digits is either significand * 10^k >> -exponent (k at most 11, below 2^61) or the integer
+// value divided by a power of ten, and its discarded part decides the rounding exactly.
+// Rounding the exact value once on the eighth digit gives what the two roundings of the
+// decimal conversion give (17 digits, then 7) whenever the discarded part does not lie within
+// 5 * 10^-11 below one half, which no single-precision value in this range does: the
+// exhaustive check in tools/ compares every one with the two-step rounding. Returns false
+// for values outside the range.
+static bool round_directly(uint64_t significand, int32_t exponent, ShownDigits& shown) {
+  if (exponent < DIRECT_MIN_EXPONENT || exponent > DIRECT_MAX_EXPONENT) {
     return false;
   }
-  const int32_t shift = -exponent;
-  const uint64_t integer_part = significand >> shift;
+  uint64_t kept = 0;
+  int32_t decimal_exponent = 0;
+  const uint64_t integer_part = exponent >= 0 ? significand << exponent : significand >> -exponent;
   if (integer_part >= SHOWN_LIMIT) {
-    return false;
-  }
-  int32_t before_point = 1;
-  while (before_point < SHOWN_DIGITS &&
-         integer_part >= SHOWN_SCALE[static_cast<size_t>(before_point)]) {
-    ++before_point;
-  }
-  const uint64_t scaled =
-      significand * SHOWN_SCALE[static_cast<size_t>(SHOWN_DIGITS - before_point)];
-  uint64_t shown = scaled >> shift;
-  if (shift > 0 && (scaled & ((uint64_t{1} << shift) - 1)) >= (uint64_t{1} << (shift - 1))) {
-    ++shown;
-  }
-  if (shown == SHOWN_LIMIT) {
-    shown = SHOWN_SCALE[SHOWN_DIGITS - 1];
-    ++before_point;
-  }
-  std::array<char, SHOWN_DIGITS> digits{};
-  write_shown_digits(shown, digits.data());
-  char* out = text.chars.data();
-  int32_t length = 0;
-  if (negative) {
-    out[length++] = '-';
-  }
-  const int32_t shown_end = before_point + FRACTION_DIGITS;
-  for (int32_t i = 0; i < shown_end; ++i) {
-    if (i == before_point) {
-      out[length++] = '.';
+    // An integer of eight or more digits (the exponent is not negative here): divide off the
+    // digits past the seventh.
+    decimal_exponent = SHOWN_DIGITS + 1;
+    while (decimal_exponent < static_cast<int32_t>(DIRECT_POW10.size()) &&
+           integer_part >= DIRECT_POW10[static_cast<size_t>(decimal_exponent)]) {
+      ++decimal_exponent;
     }
-    out[length++] = i < SHOWN_DIGITS ? digits[static_cast<size_t>(i)] : '0';
+    const uint64_t divisor = DIRECT_POW10[static_cast<size_t>(decimal_exponent - SHOWN_DIGITS)];
+    kept = integer_part / divisor;
+    if ((integer_part % divisor) * 2 >= divisor) {
+      ++kept;
+    }
+  } else {
+    const int32_t shift = -exponent;
+    if (integer_part > 0) {
+      decimal_exponent = 1;
+      while (integer_part >= DIRECT_POW10[static_cast<size_t>(decimal_exponent)]) {
+        ++decimal_exponent;
+      }
+    } else {
+      // Below 1: the value is at least 10^(n-1) when significand * 10^(1-n) reaches 2^shift.
+      const uint64_t one = uint64_t{1} << shift;
+      while (significand * DIRECT_POW10[static_cast<size_t>(1 - decimal_exponent)] < one) {
+        --decimal_exponent;
+        if (decimal_exponent < DIRECT_MIN_DECIMAL_EXPONENT) {
+          return false;
+        }
+      }
+    }
+    const uint64_t scaled =
+        significand * DIRECT_POW10[static_cast<size_t>(SHOWN_DIGITS - decimal_exponent)];
+    kept = scaled >> shift;
+    if (shift > 0 && (scaled & ((uint64_t{1} << shift) - 1)) >= (uint64_t{1} << (shift - 1))) {
+      ++kept;
+    }
   }
-  text.length = length;
+  const bool fixed = decimal_exponent > 0 && decimal_exponent < FIXED_FORM_EXPONENT_LIMIT;
+  if (kept == SHOWN_LIMIT) {
+    kept = DIRECT_POW10[SHOWN_DIGITS - 1];
+    ++decimal_exponent;
+  }
+  shown = {kept, decimal_exponent, fixed};
   return true;
 }
 
@@ -468,9 +499,9 @@ static int32_t write_exponent_form(const char* digits, int32_t shown_exponent, c
   int32_t length = 0;
   out[length++] = digits[0];
   out[length++] = '.';
-  for (int32_t i = 1; i <= FRACTION_DIGITS; ++i) {
-    out[length++] = i < SHOWN_DIGITS ? digits[i] : '0';
-  }
+  static_assert(FRACTION_DIGITS == SHOWN_DIGITS - 1);
+  std::memcpy(out + length, digits + 1, FRACTION_DIGITS);
+  length += FRACTION_DIGITS;
   out[length++] = 'E';
   out[length++] = shown_exponent < 0 ? '-' : '+';
   // A single-precision value shows exponents from -45 to +38.
@@ -511,25 +542,27 @@ RealText format_real(float value) {
   if (field != 0) {
     significand |= uint64_t{1} << FLOAT_FRACTION_BITS;
     exponent = static_cast<int32_t>(field) - FLOAT_EXPONENT_OFFSET;
-    if (write_fixed_form_directly(significand, exponent, negative, text)) {
-      return text;
-    }
   }
-  const LeadingDigits leading = leading_digits_fast(significand, exponent);
-  const RoundedDigits converted =
-      round_digits(leading.leading, LEADING_DIGIT_COUNT, leading.exponent, DECIMAL_DIGIT_COUNT);
-  const bool fixed = converted.exponent > 0 && converted.exponent < FIXED_FORM_EXPONENT_LIMIT;
-  // The fixed form shows n + 6 digits with n at least 1, the exponent form 7: the second rounding
-  // keeps the smaller of 7 and that count, always the seven most significant digits.
-  const int32_t cut = SHOWN_DIGITS;
-  const RoundedDigits shown =
-      round_digits(converted.digits, DECIMAL_DIGIT_COUNT, converted.exponent, cut);
+  // The form follows the decimal exponent of the 17-digit conversion, before the rounding
+  // to seven digits; for a single-precision value that is the exponent of the value itself.
+  ShownDigits shown{};
+  if (field == 0 || !round_directly(significand, exponent, shown)) {
+    const LeadingDigits leading = leading_digits_fast(significand, exponent);
+    const RoundedDigits converted =
+        round_digits(leading.leading, LEADING_DIGIT_COUNT, leading.exponent, DECIMAL_DIGIT_COUNT);
+    const bool fixed = converted.exponent > 0 && converted.exponent < FIXED_FORM_EXPONENT_LIMIT;
+    // The fixed form shows n + 6 digits with n at least 1, the exponent form 7: the second
+    // rounding keeps the smaller of 7 and that count, always the seven most significant digits.
+    const RoundedDigits rounded =
+        round_digits(converted.digits, DECIMAL_DIGIT_COUNT, converted.exponent, SHOWN_DIGITS);
+    shown = {rounded.digits, rounded.exponent, fixed};
+  }
   write_shown_digits(shown.digits, digits.data());
   int32_t length = 0;
   if (negative) {
     out[length++] = '-';
   }
-  if (!fixed) {
+  if (!shown.fixed) {
     text.length = length + write_exponent_form(digits.data(), shown.exponent - 1, out + length);
     return text;
   }
@@ -537,13 +570,16 @@ RealText format_real(float value) {
   // single-precision values below 10^7 end at 9999999: the text keeps at most seven digits
   // before the point and fits the field.
   assert(shown.exponent < FIXED_FORM_EXPONENT_LIMIT);
-  const int32_t shown_end = shown.exponent + FRACTION_DIGITS;
-  for (int32_t i = 0; i < shown_end; ++i) {
-    if (i == shown.exponent) {
-      out[length++] = '.';
-    }
-    out[length++] = i < SHOWN_DIGITS ? digits[static_cast<size_t>(i)] : '0';
-  }
+  // The digits, then the point, then the digits after it padded with zeros; the first copy
+  // may run past the point, which the later stores overwrite.
+  std::array<char, SHOWN_DIGITS + FRACTION_DIGITS + 1> padded{};
+  std::memcpy(padded.data(), digits.data(), SHOWN_DIGITS);
+  std::fill(padded.begin() + SHOWN_DIGITS, padded.end(), '0');
+  const int32_t before_point = shown.exponent;
+  std::memcpy(out + length, padded.data(), SHOWN_DIGITS + 1);
+  out[length + before_point] = '.';
+  std::memcpy(out + length + before_point + 1, padded.data() + before_point, FRACTION_DIGITS);
+  length += before_point + 1 + FRACTION_DIGITS;
   text.length = length;
   return text;
 }
