@@ -10,3 +10,4 @@ cmake --workflow --preset release
 cmake --workflow --preset asan
 cmake --workflow --preset clang
 cmake --workflow --preset fallback
+fuzz/run_all.sh 30

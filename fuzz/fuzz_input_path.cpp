@@ -22,6 +22,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -72,6 +74,8 @@ constexpr std::string_view REPORT_HEAD = "\r\nrun-time error F";
 constexpr std::string_view READ_UNIT_PART = ": READ(CON)\r\n- ";
 
 constexpr uint32_t FLOAT_EXPONENT_MASK = 0x7F800000u;
+constexpr unsigned char DELETE = 0x7F;
+constexpr size_t HEX_ESCAPE_SIZE = 8;
 
 struct Statements {
   listio::ListDirectedReader& reader;
@@ -184,10 +188,15 @@ void check_ending(const fuzz::FuzzConsole& console, int32_t status, Sequence seq
   if (status == 0) {
     check(report.empty(), "a report with exit status 0");
     check(sequence == Sequence::DIALOG, "exit status 0 without the dialog's stop");
+    // The exit-time close ends a line still pending at the stop after the stop message.
     const std::string output = console.output(platform::STANDARD_OUTPUT);
-    check(output.size() >= STOP_TEXT.size() &&
-              output.compare(output.size() - STOP_TEXT.size(), STOP_TEXT.size(), STOP_TEXT) == 0,
-          "exit status 0 without the stop message");
+    const auto ends_with = [&output](const std::string& tail) {
+      return output.size() >= tail.size() &&
+             output.compare(output.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    const std::string stop(STOP_TEXT);
+    check(ends_with(stop) || ends_with(stop + std::string(LINE_END)),
+          "exit status 0 without the stop message at the end of standard output");
     return;
   }
   check(status == 1, "an exit status other than 0 and 1");
@@ -202,6 +211,37 @@ void check_ending(const fuzz::FuzzConsole& console, int32_t status, Sequence seq
   check(known, "standard error is not exactly one READ report of the message table");
   const std::string& after = console.output_after_report();
   check(after.empty() || after == LINE_END, "standard output after the report is not one CR LF");
+}
+
+// Bytes with CR, LF and other control bytes escaped.
+std::string escaped(const std::string& bytes) {
+  std::string text;
+  for (const char byte : bytes) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (byte == '\r') {
+      text += "\\r";
+    } else if (byte == '\n') {
+      text += "\\n";
+    } else if (code < ' ' || code >= DELETE) {
+      std::array<char, HEX_ESCAPE_SIZE> hex{};
+      std::snprintf(hex.data(), hex.size(), "\\x%02X", code);
+      text += hex.data();
+    } else {
+      text += byte;
+    }
+  }
+  return text;
+}
+
+// With FUZZ_TRACE set in the environment every run prints what reached the console, for
+// reading a reproducer.
+void trace(const fuzz::FuzzConsole& console, int32_t status) {
+  static const bool enabled = std::getenv("FUZZ_TRACE") != nullptr;
+  if (enabled) {
+    std::fprintf(stderr, "status %d\nstdout: %s\nstderr: %s\n", status,
+                 escaped(console.output(platform::STANDARD_OUTPUT)).c_str(),
+                 escaped(console.output(platform::STANDARD_ERROR)).c_str());
+  }
 }
 
 }  // namespace
@@ -236,6 +276,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     perform(statements, sequence, limit);
     fuzz::fail("the statements went on without consuming input");
   } catch (const fuzz::ProcessExit& exit) {
+    trace(console, exit.status);
     check_ending(console, exit.status, sequence);
   }
   // The next run makes the records anew: the buffer must be open again.

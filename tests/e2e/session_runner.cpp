@@ -35,6 +35,9 @@ constexpr std::size_t READ_CHUNK = 4096;
 constexpr int EXEC_FAILED_STATUS = 127;
 // Pause between two polls for the end of a child that has closed its output.
 constexpr int REAP_POLL_MILLISECONDS = 1;
+// What separates the words of DOLLAR_EURO_WRAPPER.
+constexpr std::string_view WORD_SEPARATORS = " \t";
+constexpr int DECIMAL = 10;
 
 // Owns one descriptor and closes it.
 class Descriptor {
@@ -143,6 +146,19 @@ std::optional<TemporaryFile> make_temporary_file() {
   }
   return TemporaryFile{lifted(descriptor), path};
 }
+
+// Removes the file at `path`, if any, when it goes out of scope.
+struct RemovedAtEnd {
+  explicit RemovedAtEnd(std::string file_path) : path(std::move(file_path)) {}
+  RemovedAtEnd(const RemovedAtEnd&) = delete;
+  RemovedAtEnd& operator=(const RemovedAtEnd&) = delete;
+  ~RemovedAtEnd() {
+    if (!path.empty()) {
+      ::unlink(path.c_str());
+    }
+  }
+  std::string path;
+};
 
 bool write_all(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -329,8 +345,24 @@ std::string plumb(const SessionSetup& setup, Plumbing& plumbing) {
   return {};
 }
 
-// The child's side of the fork: only calls that are safe after fork, then exec.
-[[noreturn]] void become_program(const SessionSetup& setup, const Plumbing& plumbing) {
+// The words the child executes: the probe and its report file, the wrapper, the program.
+std::vector<std::string> command_words(const SessionSetup& setup, const std::string& report_path) {
+  std::vector<std::string> words;
+  if (!setup.peak_memory_probe.empty()) {
+    words.push_back(setup.peak_memory_probe);
+    words.push_back(report_path);
+  }
+  for (std::string& word : wrapper_from_environment()) {
+    words.push_back(std::move(word));
+  }
+  const char* program = std::getenv("DOLLAR_EURO_PROGRAM");
+  words.emplace_back(program != nullptr && *program != '\0' ? program : setup.program);
+  return words;
+}
+
+// The child's side of the fork: only calls that are safe after fork, then exec. `arguments`
+// is the null-terminated argument vector; its first word is looked up in PATH.
+[[noreturn]] void become_program(const std::vector<char*>& arguments, const Plumbing& plumbing) {
   for (const int signal_number :
        {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGFPE}) {
     std::signal(signal_number, SIG_DFL);
@@ -342,6 +374,8 @@ std::string plumb(const SessionSetup& setup, Plumbing& plumbing) {
   if (plumbing.terminal_slave.valid()) {
     ::setsid();
     ::ioctl(plumbing.terminal_slave.get(), TIOCSCTTY, 0);
+  } else {
+    ::setpgid(0, 0);
   }
   const auto place = [](const Descriptor& source, int target) {
     if (source.valid()) {
@@ -354,15 +388,48 @@ std::string plumb(const SessionSetup& setup, Plumbing& plumbing) {
   place(plumbing.child_output, STDOUT_FILENO);
   place(plumbing.child_error, STDERR_FILENO);
 
-  std::string program = setup.program;
-  std::array<char*, 2> arguments{program.data(), nullptr};
-  ::execv(program.c_str(), arguments.data());
+  ::execvp(arguments.front(), arguments.data());
   constexpr std::string_view FAILURE = "e2e: exec failed\n";
   (void)!::write(STDERR_FILENO, FAILURE.data(), FAILURE.size());
   ::_exit(EXEC_FAILED_STATUS);
 }
 
+// Kills the child and whatever it started (the program behind a probe or a wrapper): the
+// child leads a process group of its own, or a session with the terminal.
+void kill_session(pid_t child) {
+  ::kill(-child, SIGKILL);
+  ::kill(child, SIGKILL);
+}
+
 }  // namespace
+
+std::vector<std::string> wrapper_from_environment() {
+  std::vector<std::string> words;
+  const char* value = std::getenv("DOLLAR_EURO_WRAPPER");
+  std::string_view rest = value != nullptr ? value : "";
+  while (!rest.empty()) {
+    const std::size_t start = rest.find_first_not_of(WORD_SEPARATORS);
+    if (start == std::string_view::npos) {
+      break;
+    }
+    rest.remove_prefix(start);
+    const std::size_t end = std::min(rest.find_first_of(WORD_SEPARATORS), rest.size());
+    words.emplace_back(rest.substr(0, end));
+    rest.remove_prefix(end);
+  }
+  return words;
+}
+
+double timeout_scale() {
+  if (const char* value = std::getenv("DOLLAR_EURO_TIMEOUT_SCALE"); value != nullptr) {
+    char* end = nullptr;
+    const double scale = std::strtod(value, &end);
+    if (end != value && *end == '\0' && scale > 0) {
+      return scale;
+    }
+  }
+  return wrapper_from_environment().empty() ? 1.0 : WRAPPED_TIMEOUT_SCALE;
+}
 
 bool captures_output(OutputKind kind) {
   return kind == OutputKind::PIPE || kind == OutputKind::FILE || kind == OutputKind::TERMINAL;
@@ -376,6 +443,27 @@ SessionResult run_session(const SessionSetup& setup) {
     result.harness_error = failure;
     return result;
   }
+  std::optional<TemporaryFile> peak_report;
+  if (!setup.peak_memory_probe.empty()) {
+    peak_report = make_temporary_file();
+    if (!peak_report) {
+      result.harness_error = "cannot make the peak memory report file";
+      return result;
+    }
+  }
+  const RemovedAtEnd report_removal{peak_report ? peak_report->path : ""};
+  std::vector<std::string> words = command_words(setup, peak_report ? peak_report->path : "");
+  std::vector<char*> arguments;
+  for (std::string& word : words) {
+    arguments.push_back(word.data());
+  }
+  arguments.push_back(nullptr);
+  const double scale = timeout_scale();
+  const auto scaled = [scale](std::chrono::milliseconds timeout) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(timeout * scale);
+  };
+  const std::chrono::milliseconds session_timeout = scaled(setup.session_timeout);
+  const std::chrono::milliseconds prompt_timeout = scaled(setup.prompt_timeout);
 
   const pid_t child = ::fork();
   if (child < 0) {
@@ -383,14 +471,19 @@ SessionResult run_session(const SessionSetup& setup) {
     return result;
   }
   if (child == 0) {
-    become_program(setup, plumbing);
+    become_program(arguments, plumbing);
+  }
+  if (!plumbing.terminal_slave.valid()) {
+    // As the child does itself, so that the group exists before either goes on; a child
+    // with a terminal makes a session instead, which a group leader could not.
+    ::setpgid(child, child);
   }
   plumbing.child_input.reset();
   plumbing.child_output.reset();
   plumbing.child_error.reset();
   plumbing.terminal_slave.reset();
 
-  const Clock::time_point deadline = Clock::now() + setup.session_timeout;
+  const Clock::time_point deadline = Clock::now() + session_timeout;
   // Prompts can be awaited only on output the runner sees while the program runs.
   const bool prompts_visible =
       setup.output == OutputKind::PIPE || setup.output == OutputKind::TERMINAL;
@@ -405,7 +498,7 @@ SessionResult run_session(const SessionSetup& setup) {
     while (plumbing.key_writer.valid() && next_key < setup.keys.size()) {
       const Keystrokes& keys = setup.keys[next_key];
       const bool due = !prompts_visible || result.standard_output.size() >= keys.await_count ||
-                       Clock::now() - keys_since >= setup.prompt_timeout;
+                       Clock::now() - keys_since >= prompt_timeout;
       if (!due) {
         break;
       }
@@ -417,7 +510,7 @@ SessionResult run_session(const SessionSetup& setup) {
       break;
     }
     if (Clock::now() >= deadline) {
-      ::kill(child, SIGKILL);
+      kill_session(child);
       result.timed_out = true;
       break;
     }
@@ -434,12 +527,12 @@ SessionResult run_session(const SessionSetup& setup) {
     watch(plumbing.input_writer, POLLOUT);
     int wait = milliseconds_until(deadline);
     if (plumbing.key_writer.valid() && next_key < setup.keys.size()) {
-      wait = std::min(wait, milliseconds_until(keys_since + setup.prompt_timeout));
+      wait = std::min(wait, milliseconds_until(keys_since + prompt_timeout));
     }
     const int ready = ::poll(watched.data(), count, wait);
     if (ready < 0 && errno != EINTR) {
       result.harness_error = std::string("poll: ") + std::strerror(errno);
-      ::kill(child, SIGKILL);
+      kill_session(child);
       break;
     }
     for (std::size_t i = 0; i < count && ready > 0; ++i) {
@@ -480,7 +573,7 @@ SessionResult run_session(const SessionSetup& setup) {
       return result;
     }
     if (Clock::now() >= deadline && !result.timed_out) {
-      ::kill(child, SIGKILL);
+      kill_session(child);
       result.timed_out = true;
     }
     ::poll(nullptr, 0, REAP_POLL_MILLISECONDS);
@@ -494,6 +587,15 @@ SessionResult run_session(const SessionSetup& setup) {
   }
   if (plumbing.output_file.valid()) {
     result.standard_output = read_whole_file(plumbing.output_file.get());
+  }
+  if (peak_report) {
+    const std::string report = read_whole_file(peak_report->descriptor.get());
+    char* end = nullptr;
+    result.peak_resident_kib = std::strtol(report.c_str(), &end, DECIMAL);
+    if (end == report.c_str()) {
+      result.peak_resident_kib = -1;
+      result.harness_error = "the peak memory probe wrote no report";
+    }
   }
   return result;
 }

@@ -41,6 +41,21 @@ struct Keystrokes {
   std::string bytes;
 };
 
+// The environment a test run can set for every session:
+//   DOLLAR_EURO_PROGRAM        the program to run instead of `SessionSetup::program`;
+//   DOLLAR_EURO_WRAPPER        words run in front of the program, split at blanks and tabs
+//                              (a tool and its options, such as valgrind; no shell, the
+//                              first word is looked up in PATH);
+//   DOLLAR_EURO_TIMEOUT_SCALE  a positive factor for every timeout of a session.
+
+// The words of DOLLAR_EURO_WRAPPER; empty when it is unset or blank.
+std::vector<std::string> wrapper_from_environment();
+
+// DOLLAR_EURO_TIMEOUT_SCALE when it is a positive number; otherwise WRAPPED_TIMEOUT_SCALE
+// when a wrapper is set (valgrind runs the program some 30 times slower), otherwise 1.
+inline constexpr double WRAPPED_TIMEOUT_SCALE = 30.0;
+double timeout_scale();
+
 struct SessionSetup {
   std::string program;
   InputKind input = InputKind::FILE;
@@ -54,6 +69,11 @@ struct SessionSetup {
   std::chrono::milliseconds session_timeout{10'000};
   // Keys whose prompt has not arrived after this long are typed anyway.
   std::chrono::milliseconds prompt_timeout{3'000};
+  // The path of peak_memory_probe, or empty. When set, the probe starts the program (after
+  // the wrapper's words, if any) as its own child and the result carries its peak memory.
+  // Plain wait4 figures cannot serve: a child counts the pages it held before exec, that is
+  // the size of the test process that forked it.
+  std::string peak_memory_probe;
 };
 
 struct SessionResult {
@@ -65,9 +85,12 @@ struct SessionResult {
   int signal_number = 0;
   bool timed_out = false;     // killed by the runner at the session timeout
   std::string harness_error;  // non-empty when the runner itself could not do its work
+  // Peak resident set size of the program in KiB when the setup names a probe; else -1.
+  long peak_resident_kib = -1;
 };
 
-// Starts `setup.program` without arguments, feeds it, collects its output and reaps it.
+// Starts the program without arguments (behind the wrapper and the probe, when there are
+// any), feeds it, collects its output and reaps it. Timeouts are scaled by timeout_scale().
 SessionResult run_session(const SessionSetup& setup);
 
 // The bytes as a C-like literal body: \r, \n, \t, \\, \" and \xNN for other non-printables.
