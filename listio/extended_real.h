@@ -47,14 +47,17 @@ namespace detail {
 // 128-bit unsigned arithmetic of the compiler (x86-64 GCC and Clang).
 __extension__ typedef unsigned __int128 Uint128;
 
-inline constexpr int32_t WORD_BITS = 16;
+inline constexpr int32_t WORD_BITS = 16;  // a significand is five words, word 0 the lowest
 inline constexpr uint64_t WORD_MASK = 0xFFFF;
+inline constexpr int32_t TWO_WORD_BITS = 2 * WORD_BITS;
+inline constexpr uint64_t TWO_WORD_MASK = 0xFFFFFFFF;
+inline constexpr int32_t HALF_BITS = 64;  // of the 128-bit arithmetic
 inline constexpr int32_t ACCUMULATOR_BITS = 96;
 inline constexpr uint32_t ROUNDING_HALF = 0x8000;
 // Sum of two exponent fields above which a product is infinite (three times the bias).
-inline constexpr int32_t PRODUCT_EXPONENT_LIMIT = 3 * EXTENDED_EXPONENT_BIAS;
+inline constexpr int32_t PRODUCT_EXPONENT_LIMIT = 49149;
 // Sum of two exponent fields at or below which a product is zero (the bias less 64).
-inline constexpr int32_t PRODUCT_EXPONENT_FLOOR = EXTENDED_EXPONENT_BIAS - 64;
+inline constexpr int32_t PRODUCT_EXPONENT_FLOOR = 16319;
 // What the sum of two exponent fields exceeds the product's field by when bit 95 of the
 // accumulator is set.
 inline constexpr int32_t PRODUCT_EXPONENT_OFFSET = EXTENDED_EXPONENT_BIAS - 1;
@@ -68,20 +71,23 @@ inline constexpr int32_t DOUBLE_ZERO_EXPONENT = -1076;
 inline constexpr uint64_t DOUBLE_FRACTION_MASK = (uint64_t{1} << DOUBLE_FRACTION_BITS) - 1;
 inline constexpr uint64_t DOUBLE_INFINITY_BITS = uint64_t{0x7FF} << DOUBLE_FRACTION_BITS;
 // Significand bits 79 to 27 are kept; in `high` they are bits 63 to 11.
-inline constexpr int32_t DOUBLE_CUT_SHIFT = EXTENDED_SIGNIFICAND_BITS - WORD_BITS - 53;
+inline constexpr int32_t DOUBLE_CUT_SHIFT =
+    EXTENDED_SIGNIFICAND_BITS - WORD_BITS - (DOUBLE_FRACTION_BITS + 1);
 // Significand bit 26, the highest discarded bit, and bits 16 to 24, as bits of `high`.
 inline constexpr uint64_t DOUBLE_HALF_BIT = uint64_t{1} << (DOUBLE_CUT_SHIFT - 1);
 inline constexpr uint64_t DOUBLE_STICKY_MASK = (uint64_t{1} << (DOUBLE_CUT_SHIFT - 2)) - 1;
 
-constexpr Uint128 significand_of(const ExtendedReal& x) { return Uint128{x.high} << WORD_BITS | x.low; }
+constexpr Uint128 significand_of(const ExtendedReal& x) {
+  return Uint128{x.high} << WORD_BITS | x.low;
+}
 
 // Leading zero bits of a 96-bit accumulator; 96 when it is zero.
 constexpr int32_t leading_zeros(Uint128 accumulator) {
-  const auto upper = static_cast<uint64_t>(accumulator >> (ACCUMULATOR_BITS - 64));
+  const auto upper = static_cast<uint64_t>(accumulator >> (ACCUMULATOR_BITS - HALF_BITS));
   if (upper != 0) {
     return std::countl_zero(upper);
   }
-  return ACCUMULATOR_BITS - 32 + std::countl_zero(static_cast<uint32_t>(accumulator));
+  return HALF_BITS + std::countl_zero(static_cast<uint32_t>(accumulator));
 }
 
 constexpr ExtendedReal make_extended(Uint128 significand, int32_t exponent) {
@@ -89,24 +95,103 @@ constexpr ExtendedReal make_extended(Uint128 significand, int32_t exponent) {
           static_cast<uint16_t>(exponent)};
 }
 
+// The 96-bit accumulator of a product, as its bits 32 to 95 and its bits 0 to 31.
+struct Accumulator {
+  uint64_t high;
+  uint32_t low;
+};
+
 // The 96-bit accumulator of the product of two significands split into five 16-bit words:
 // the sum of word(x, a) * word(y, b) * 2^(16 * (a + b - 4)) over the pairs with a + b >= 4.
 // Pairs with a + b < 4 are never formed, so this is the top of the full 160-bit product with
-// their contribution (and its carries) cut off. Each row of products is added into two words
-// whose carry reaches a word that is still zero, so the sum is exact and fits in 96 bits.
-constexpr Uint128 truncated_product(const ExtendedReal& x, const ExtendedReal& y) {
-  // `high` holds words 1 to 4; its product counts pair (a, b) at 2^(16 * (a + b - 2)).
+// their contribution (and its carries) cut off. Row r (the pairs with a + b = 4 + r) is added
+// as 32-bit additions at words r and r + 1 whose carries add 1 to word r + 2, wrapping within
+// that word; but that word is still zero when row r is added and a row carries at most four
+// times, so it never wraps and the accumulator is the exact sum of the formed pairs.
+constexpr Accumulator truncated_product(ExtendedReal x, ExtendedReal y) {
+  // `high` holds words 1 to 4; its product P counts pair (a, b) at 2^(16 * (a + b - 2)), so
+  // the accumulator is P / 2^32 less the unformed pairs (1, 1), (1, 2) and (2, 1), plus the
+  // pairs (0, 4) and (4, 0). The unformed pairs lie in the product of the halves holding words
+  // 1 and 2, together with the formed pair (2, 2); that product agrees with P in its low 32
+  // bits, so both lose the same fraction when divided by 2^32.
   const Uint128 words_1_to_4 = Uint128{x.high} * y.high;
-  const uint64_t x1 = x.high & WORD_MASK;
-  const uint64_t x2 = (x.high >> WORD_BITS) & WORD_MASK;
-  const uint64_t y1 = y.high & WORD_MASK;
-  const uint64_t y2 = (y.high >> WORD_BITS) & WORD_MASK;
-  const uint64_t unformed = x1 * y1 + ((x1 * y2 + x2 * y1) << WORD_BITS);
-  // Pairs (0, 4) and (4, 0), the only formed pairs that involve word 0.
+  const auto top = static_cast<uint64_t>(words_1_to_4 >> HALF_BITS);
+  const auto bottom = static_cast<uint64_t>(words_1_to_4);
+  const uint64_t x_words_1_2 = x.high & TWO_WORD_MASK;
+  const uint64_t y_words_1_2 = y.high & TWO_WORD_MASK;
+  const uint64_t words_1_2 = x_words_1_2 * y_words_1_2;
+  const uint64_t pair_2_2 = (x_words_1_2 >> WORD_BITS) * (y_words_1_2 >> WORD_BITS);
   const int32_t word_4_shift = 3 * WORD_BITS;
-  const uint64_t word_0_pairs = uint64_t{x.low} * (y.high >> word_4_shift) +
-                                uint64_t{y.low} * (x.high >> word_4_shift);
-  return ((words_1_to_4 - unformed) >> (2 * WORD_BITS)) + word_0_pairs;
+  const uint64_t word_0_pairs =
+      uint64_t{x.low} * (y.high >> word_4_shift) + uint64_t{y.low} * (x.high >> word_4_shift);
+  // The accumulator is top * 2^32 + middle, and middle lies between -2^32 and 2^35.
+  const int64_t middle = static_cast<int64_t>(bottom >> TWO_WORD_BITS) -
+                         static_cast<int64_t>(words_1_2 >> TWO_WORD_BITS) +
+                         static_cast<int64_t>(pair_2_2) + static_cast<int64_t>(word_0_pairs);
+  return {top + static_cast<uint64_t>(middle >> TWO_WORD_BITS), static_cast<uint32_t>(middle)};
+}
+
+constexpr Uint128 accumulator_value(Accumulator accumulator) {
+  return Uint128{accumulator.high} << TWO_WORD_BITS | accumulator.low;
+}
+
+// The last steps of a product: the accumulator (leading bit at bit 95, or shifted into
+// subnormal form with exponent 0) is rounded up only when its low 16 bits are above 0x8000;
+// the result is infinite from exponent 0x7FFF up.
+constexpr ExtendedReal round_accumulator(Uint128 accumulator, int32_t exponent) {
+  const bool round_up = (accumulator & WORD_MASK) > ROUNDING_HALF;
+  Uint128 significand = (accumulator >> WORD_BITS) + (round_up ? 1 : 0);
+  if (significand >> EXTENDED_SIGNIFICAND_BITS != 0) {
+    significand >>= 1;  // the carry left 2^80: the significand is 2^79
+    ++exponent;
+  }
+  if (exponent >= EXTENDED_EXPONENT_INFINITY) {
+    return EXTENDED_INFINITY;
+  }
+  return make_extended(significand, exponent);
+}
+
+// The whole product, for any factors; multiply_extended takes a shorter way for most.
+constexpr ExtendedReal multiply_any(ExtendedReal x, ExtendedReal y) {
+  if (x.exponent == EXTENDED_EXPONENT_INFINITY || y.exponent == EXTENDED_EXPONENT_INFINITY) {
+    return EXTENDED_INFINITY;
+  }
+  int32_t exponent = x.exponent + y.exponent;
+  if (exponent > PRODUCT_EXPONENT_LIMIT) {
+    return EXTENDED_INFINITY;
+  }
+  if (exponent <= PRODUCT_EXPONENT_FLOOR) {
+    return {};
+  }
+  if (x.exponent == 0 || y.exponent == 0) {
+    // A subnormal factor counts with the exponent field 1.
+    if ((x.exponent == 0 && x.high == 0 && x.low == 0) ||
+        (y.exponent == 0 && y.high == 0 && y.low == 0)) {
+      return {};
+    }
+    exponent += (x.exponent == 0 ? 1 : 0) + (y.exponent == 0 ? 1 : 0);
+  }
+  Uint128 accumulator = accumulator_value(truncated_product(x, y));
+  exponent -= PRODUCT_EXPONENT_OFFSET;
+  if (accumulator == 0) {
+    exponent = 0;  // shifting finds no leading bit and stops at exponent 0
+  } else if (exponent > 0) {
+    const int32_t zeros = leading_zeros(accumulator);
+    const int32_t shift = zeros < exponent ? zeros : exponent;
+    accumulator <<= shift;
+    exponent -= shift;
+  }
+  if (exponent <= 0) {
+    const int32_t shift = 1 - exponent;
+    if (shift >= ACCUMULATOR_BITS) {
+      accumulator = accumulator != 0 ? 1 : 0;
+    } else {
+      const Uint128 lost = accumulator & ((Uint128{1} << shift) - 1);
+      accumulator = accumulator >> shift | (lost != 0 ? 1 : 0);
+    }
+    exponent = 0;
+  }
+  return round_accumulator(accumulator, exponent);
 }
 
 // Significand bits 79 to 27 rounded by the conversion's rule: one is added at bit 27 when bit
@@ -123,71 +208,44 @@ constexpr uint64_t cut_to_double(uint64_t high, uint16_t low) {
 // truncated to the word pairs of truncated_product, normalized, and rounded up only when the
 // 16 bits below the result are above 0x8000 (exactly 0x8000 is cut). Infinite when a factor is
 // infinite or the exponent grows past 0x7FFE; zero or subnormal when it falls below the range.
-constexpr ExtendedReal multiply_extended(const ExtendedReal& x, const ExtendedReal& y) {
-  using detail::Uint128;
-  if (x.exponent == EXTENDED_EXPONENT_INFINITY || y.exponent == EXTENDED_EXPONENT_INFINITY) {
-    return EXTENDED_INFINITY;
-  }
-  int32_t exponent = x.exponent + y.exponent;
-  if (exponent > detail::PRODUCT_EXPONENT_LIMIT) {
-    return EXTENDED_INFINITY;
-  }
-  if (exponent <= detail::PRODUCT_EXPONENT_FLOOR) {
-    return {};
-  }
-  if (x.exponent == 0 || y.exponent == 0) {
-    // A subnormal factor counts with the exponent field 1.
-    if ((x.exponent == 0 && x.high == 0 && x.low == 0) ||
-        (y.exponent == 0 && y.high == 0 && y.low == 0)) {
-      return {};
-    }
-    exponent += (x.exponent == 0 ? 1 : 0) + (y.exponent == 0 ? 1 : 0);
-  }
-
-  Uint128 accumulator = detail::truncated_product(x, y);
-  exponent -= detail::PRODUCT_EXPONENT_OFFSET;
-  if (exponent > 1 && accumulator >> (detail::ACCUMULATOR_BITS - 2) != 0) {
-    // Normalized factors: the product has its leading bit at bit 95 or 94.
-    const bool leading = accumulator >> (detail::ACCUMULATOR_BITS - 1) != 0;
-    const Uint128 shifted = accumulator << 1;
-    accumulator = leading ? accumulator : shifted;
-    exponent -= leading ? 0 : 1;
-  } else {
-    if (exponent > 0) {
-      const int32_t zeros = detail::leading_zeros(accumulator);
-      const int32_t shift = zeros < exponent ? zeros : exponent;
-      accumulator <<= shift;
-      exponent -= shift;
-    }
-    if (exponent <= 0) {
-      const int32_t shift = 1 - exponent;
-      if (shift >= detail::ACCUMULATOR_BITS) {
-        accumulator = accumulator != 0 ? 1 : 0;
-      } else {
-        const Uint128 lost = accumulator & ((Uint128{1} << shift) - 1);
-        accumulator = accumulator >> shift | (lost != 0 ? 1 : 0);
+constexpr ExtendedReal multiply_extended(ExtendedReal x, ExtendedReal y) {
+  // Finite normalized factors whose product stays clear of both ends of the exponent range
+  // need neither the range tests nor more than a one-bit normalization.
+  const auto normal_field = [](ExtendedReal factor) {
+    return static_cast<uint32_t>(factor.exponent - 1) < EXTENDED_EXPONENT_INFINITY - 1;
+  };
+  const int32_t exponent = x.exponent + y.exponent - detail::PRODUCT_EXPONENT_OFFSET;
+  if (normal_field(x) && normal_field(y) && exponent > 1 &&
+      exponent < EXTENDED_EXPONENT_INFINITY - 1) {
+    const detail::Accumulator accumulator = detail::truncated_product(x, y);
+    if (accumulator.high >> (detail::HALF_BITS - 2) != 0) {
+      // The leading bit is bit 95 or, shifted there, bit 94.
+      const bool leading = accumulator.high >> (detail::HALF_BITS - 1) != 0;
+      const uint64_t high =
+          leading ? accumulator.high
+                  : accumulator.high << 1 | accumulator.low >> (detail::TWO_WORD_BITS - 1);
+      const uint32_t low = leading ? accumulator.low : accumulator.low << 1;
+      const bool round_up = (low & detail::WORD_MASK) > detail::ROUNDING_HALF;
+      const uint32_t rounded_low = (low >> detail::WORD_BITS) + (round_up ? 1 : 0);
+      const uint64_t rounded_high = high + (rounded_low >> detail::WORD_BITS);
+      const int32_t field = leading ? exponent : exponent - 1;
+      if (rounded_high == 0) {
+        // The carry left 2^80: the significand is 2^79.
+        return {EXTENDED_LEADING_BIT, 0, static_cast<uint16_t>(field + 1)};
       }
-      exponent = 0;
+      return {rounded_high, static_cast<uint16_t>(rounded_low), static_cast<uint16_t>(field)};
     }
   }
-  const bool round_up = (accumulator & detail::WORD_MASK) > detail::ROUNDING_HALF;
-  Uint128 significand = (accumulator >> detail::WORD_BITS) + (round_up ? 1 : 0);
-  if (significand >> EXTENDED_SIGNIFICAND_BITS != 0) {
-    significand >>= 1;  // the carry left 2^80: the significand is 2^79
-    ++exponent;
-  }
-  if (exponent >= EXTENDED_EXPONENT_INFINITY) {
-    return EXTENDED_INFINITY;
-  }
-  return detail::make_extended(significand, exponent);
+  return detail::multiply_any(x, y);
 }
 
 // The binary64 value of an extended magnitude. The significand is cut to 53 bits by the rule of
 // detail::cut_to_double (not round to nearest: a discarded part of one half, or of one half
 // plus less than 2^25 units of bit 0, is cut). Unbiased exponents from 1024 up overflow (the
 // value is then infinity); from -1023 down the value is subnormal, obtained by applying the
-// same rule to the significand shifted to the subnormal's last place, or zero below -1076.
-constexpr DoubleResult round_to_double(const ExtendedReal& x) {
+// same rule to the unrounded significand shifted to the subnormal's last place 2^-1074, or zero
+// below -1076. The exponent tested is the one after a carry out of bit 79.
+constexpr DoubleResult round_to_double(ExtendedReal x) {
   if (x.exponent == 0) {
     const bool zero = x.high == 0 && x.low == 0;
     return {0.0, zero ? DoubleStatus::EXACT_OR_ROUNDED : DoubleStatus::UNDERFLOW};

@@ -38,7 +38,8 @@ inline constexpr int32_t CAPPED_EXPONENT = MAX_DECIMAL_EXPONENT + 1;
 // A number as the scanner reads it. Its value is the stored digits, read as an integer, times
 // 10^(signed explicit exponent + adjustment), with the sign.
 struct ScanResult {
-  std::array<uint8_t, STORED_DIGITS> digits{};  // values 0 to 9; the first is never 0
+  // Digit values 0 to 9, the first never 0; after cut_digits the last may be 10.
+  std::array<uint8_t, STORED_DIGITS> digits{};
   int32_t digit_count = 0;
   int32_t adjustment = 0;  // decimal places moved by unstored and fractional digits
   int32_t exponent = 0;    // explicit exponent magnitude, 0 to CAPPED_EXPONENT
@@ -46,10 +47,6 @@ struct ScanResult {
   bool exponent_negative = false;
   bool digits_found = false;
   int32_t end = 0;  // bytes of the text that belong to the number; 0 when it is empty
-  // The stored digits without their trailing zeros, read as an integer, and their number; the
-  // integer is exact while at most MAX_DIGITS_IN_64_BITS digits are stored.
-  uint64_t trimmed_value = 0;
-  int32_t trimmed_count = 0;
 };
 
 // Reads the longest number at the start of the text (after blanks, tabs, CR and LF): an

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Prints the entries of the two power-of-ten tables in listio/power_tables.h.
+"""Prints the entries of the power-of-ten tables in listio/power_tables.h.
 
 Entry i of each table is 10^(d * 8^k) (or 10^-(d * 8^k)) with k = i / 7 and d = i % 7 + 1
 for i < 28, and 10^4096 (10^-4096) for i = 28. Each is rounded to the nearest value with
@@ -8,8 +8,13 @@ tables lies exactly halfway between two such values. An entry is printed as the 
 significand bits, the low 16 bits and the biased exponent (bias 16383; the value is
 significand * 2^(exponent - 16383 - 79)).
 
+The binary64 table holds 10^k for k = -64 to 38, each rounded to the nearest binary64 value
+(10^23, the one tie, to even), printed as exact hexadecimal floating-point literals.
+
 Usage: python3 tools/power_tables.py
 """
+
+from fractions import Fraction
 
 SIGNIFICAND_BITS = 80
 EXPONENT_BIAS = 16383
@@ -65,9 +70,21 @@ def print_table(name, rounding, sign):
         print(f"    {{0x{high:016X}, 0x{low:04X}, {exponent}}},  // 10^{sign}{n}")
 
 
+DOUBLE_POWERS_FIRST = -64
+DOUBLE_POWERS_LAST = 38
+
+
+def print_double_table():
+    print("// DOUBLE_POWERS")
+    for k in range(DOUBLE_POWERS_FIRST, DOUBLE_POWERS_LAST + 1):
+        value = float(Fraction(10) ** k)  # rounded to nearest, a tie to even
+        print(f"    {value.hex()},  // 10^{k}")
+
+
 def main():
     print_table("POSITIVE_POWERS", round_positive, "")
     print_table("NEGATIVE_POWERS", round_negative, "-")
+    print_double_table()
 
 
 if __name__ == "__main__":
