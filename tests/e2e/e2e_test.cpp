@@ -22,74 +22,27 @@
 #include <vector>
 
 #include "tests/e2e/session_runner.h"
+#include "tests/e2e/transcript_texts.h"
 
 namespace {
 
 using e2e::InputKind;
+using namespace e2e::transcript;
 using e2e::OutputKind;
 
 // ---------------------------------------------------------------------------------------
-// What the program writes.
+// What the program writes, beyond the texts every session shares.
 
-constexpr std::string_view LINE_END = "\r\n";
-
-constexpr std::array<std::string_view, 7> BANNER = {
-    "*   * *   * ****     *   * *****   ***",
-    "*   * *   * *   *    *   *     *  *   *",
-    "*   * *   * *   *    *   *    *   *   *",
-    "***** *   * ****     *****   *     ****",
-    "*   * *   * *            *   *        *",
-    "*   * *   * *            *   *        *",
-    "*   *  ***  *            *   *     ***   Quorvandelith",
-};
-constexpr std::string_view QUESTION = "Choose the currency that you want to convert from?";
-constexpr std::string_view FIRST_HINT = "If you want to convert dollar to euro, enter d";
-constexpr std::string_view SECOND_HINT = "If you want to convert euro to dollar, enter e";
-constexpr std::string_view DOLLAR_PROMPT = "Please enter the dollars:";
-constexpr std::string_view EURO_PROMPT = "Please enter the euros:";
-constexpr std::string_view REFUSAL = "Invalid input";
-constexpr std::string_view STOP_MESSAGE = "Stop - Program terminated.\r\n";
-
-// Result lines: two 15-character value fields around the direction's texts.
-constexpr std::string_view HUNDRED_DOLLARS = "     100.000000 dollar is       80.700000 euro";
-constexpr std::string_view HUNDRED_EUROS = "     100.000000 euro is      123.900000 dollar";
-constexpr std::string_view ONE_DOLLAR = "       1.000000 dollar is    8.070000E-01 euro";
-constexpr std::string_view THOUSAND_DOLLARS = "    1000.000000 dollar is      807.000000 euro";
-constexpr std::string_view TWELVE_AND_A_HALF_EUROS =
-    "      12.500000 euro is       15.487500 dollar";
-constexpr std::string_view ZERO_DOLLARS = "   0.000000E+00 dollar is    0.000000E+00 euro";
-constexpr std::string_view ZERO_EUROS = "   0.000000E+00 euro is    0.000000E+00 dollar";
-constexpr std::string_view MINUS_HUNDRED_DOLLARS = "    -100.000000 dollar is      -80.700000 euro";
-constexpr std::string_view MINUS_TWO_AND_A_HALF_EUROS =
-    "      -2.500000 euro is       -3.097500 dollar";
-constexpr std::string_view FIFTEEN_HUNDRED_DOLLARS =
-    "    1500.000000 dollar is     1210.500000 euro";
-constexpr std::string_view FIVE_DOLLARS = "       5.000000 dollar is        4.035000 euro";
-constexpr std::string_view SEVEN_DOLLARS = "       7.000000 dollar is        5.649000 euro";
+// Result lines of these sessions alone.
 constexpr std::string_view FIFTY_DOLLARS = "      50.000000 dollar is       40.350000 euro";
-constexpr std::string_view HALF_A_DOLLAR = "   5.000000E-01 dollar is    4.035000E-01 euro";
 constexpr std::string_view LARGEST_DOLLARS = "   3.402823E+38 dollar is    2.746078E+38 euro";
 constexpr std::string_view MINUS_LARGEST_DOLLARS = "  -3.402823E+38 dollar is   -2.746078E+38 euro";
 constexpr std::string_view SMALLEST_DOLLARS = "   1.401298E-45 dollar is    1.401298E-45 euro";
 constexpr std::string_view TWO_TO_THE_24_DOLLARS = "   1.677722E+07 dollar is    1.353921E+07 euro";
-constexpr std::string_view THREE_E38_DOLLARS = "   3.000000E+38 dollar is    2.421000E+38 euro";
-constexpr std::string_view LARGEST_CONVERTIBLE_EUROS =
-    "   2.746427E+38 euro is    3.402823E+38 dollar";
-constexpr std::string_view SMALLEST_EUROS = "   1.401298E-45 euro is    1.401298E-45 dollar";
 // The dollar amount that 100 euros leave behind (123.9 stored as 123.89999389648438),
 // converted again, and the euro amount that conversion leaves behind, converted again.
 constexpr std::string_view LEFTOVER_DOLLARS = "     123.900000 dollar is       99.987290 euro";
 constexpr std::string_view LEFTOVER_EUROS = "      99.987290 euro is      123.884200 dollar";
-
-std::string read_error(std::string_view number, std::string_view message) {
-  return std::string("\r\nrun-time error F") + std::string(number) + ": READ(CON)\r\n- " +
-         std::string(message) + "\r\n";
-}
-
-std::string write_error(std::string_view number, std::string_view message) {
-  return std::string("\r\nrun-time error F") + std::string(number) + ": WRITE(CON)\r\n- " +
-         std::string(message) + "\r\n";
-}
 
 const std::string END_OF_FILE_REPORT = read_error("6501", "end of file encountered");
 const std::string NOT_OPEN_REPORT = read_error("6500", "file not open for reading or file locked");
@@ -117,7 +70,6 @@ constexpr std::size_t LONGEST_TYPED_LINE = RECORD_CAPACITY - LINE_END.size();
 constexpr std::size_t VALUE_TEXT_CAPACITY = 520;
 
 // Keys typed on a terminal.
-constexpr std::string_view ENTER = "\r";
 constexpr std::string_view CTRL_C = "\x03";
 constexpr std::string_view CTRL_D = "\x04";
 constexpr std::string_view CTRL_V = "\x16";

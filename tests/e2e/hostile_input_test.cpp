@@ -20,10 +20,12 @@
 #include <vector>
 
 #include "tests/e2e/session_runner.h"
+#include "tests/e2e/transcript_texts.h"
 
 namespace {
 
 using e2e::InputKind;
+using namespace e2e::transcript;
 using e2e::OutputKind;
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -39,51 +41,11 @@ constexpr bool SANITIZED = false;
 #endif
 
 // ---------------------------------------------------------------------------------------
-// What the program writes.
+// What the program writes, beyond the texts every session shares.
 
-constexpr std::string_view LINE_END = "\r\n";
-
-constexpr std::array<std::string_view, 7> BANNER = {
-    "*   * *   * ****     *   * *****   ***",
-    "*   * *   * *   *    *   *     *  *   *",
-    "*   * *   * *   *    *   *    *   *   *",
-    "***** *   * ****     *****   *     ****",
-    "*   * *   * *            *   *        *",
-    "*   * *   * *            *   *        *",
-    "*   *  ***  *            *   *     ***   Quorvandelith",
-};
-constexpr std::string_view QUESTION = "Choose the currency that you want to convert from?";
-constexpr std::string_view FIRST_HINT = "If you want to convert dollar to euro, enter d";
-constexpr std::string_view SECOND_HINT = "If you want to convert euro to dollar, enter e";
-constexpr std::string_view DOLLAR_PROMPT = "Please enter the dollars:";
-constexpr std::string_view EURO_PROMPT = "Please enter the euros:";
-constexpr std::string_view REFUSAL = "Invalid input";
-constexpr std::string_view STOP_MESSAGE = "Stop - Program terminated.\r\n";
 // The texts that stand between the two values of a result line, and nowhere else.
 constexpr std::string_view DOLLAR_RESULT_MIDDLE = " dollar is ";
 constexpr std::string_view EURO_RESULT_MIDDLE = " euro is ";
-
-// Result lines: two 15-character value fields around the direction's texts.
-constexpr std::string_view HUNDRED_DOLLARS = "     100.000000 dollar is       80.700000 euro";
-constexpr std::string_view HUNDRED_EUROS = "     100.000000 euro is      123.900000 dollar";
-constexpr std::string_view ONE_DOLLAR = "       1.000000 dollar is    8.070000E-01 euro";
-constexpr std::string_view THOUSAND_DOLLARS = "    1000.000000 dollar is      807.000000 euro";
-constexpr std::string_view TWELVE_AND_A_HALF_EUROS =
-    "      12.500000 euro is       15.487500 dollar";
-constexpr std::string_view ZERO_DOLLARS = "   0.000000E+00 dollar is    0.000000E+00 euro";
-constexpr std::string_view ZERO_EUROS = "   0.000000E+00 euro is    0.000000E+00 dollar";
-constexpr std::string_view MINUS_HUNDRED_DOLLARS = "    -100.000000 dollar is      -80.700000 euro";
-constexpr std::string_view MINUS_TWO_AND_A_HALF_EUROS =
-    "      -2.500000 euro is       -3.097500 dollar";
-constexpr std::string_view FIFTEEN_HUNDRED_DOLLARS =
-    "    1500.000000 dollar is     1210.500000 euro";
-constexpr std::string_view FIVE_DOLLARS = "       5.000000 dollar is        4.035000 euro";
-constexpr std::string_view SEVEN_DOLLARS = "       7.000000 dollar is        5.649000 euro";
-constexpr std::string_view HALF_A_DOLLAR = "   5.000000E-01 dollar is    4.035000E-01 euro";
-constexpr std::string_view THREE_E38_DOLLARS = "   3.000000E+38 dollar is    2.421000E+38 euro";
-constexpr std::string_view LARGEST_CONVERTIBLE_EUROS =
-    "   2.746427E+38 euro is    3.402823E+38 dollar";
-constexpr std::string_view SMALLEST_EUROS = "   1.401298E-45 euro is    1.401298E-45 dollar";
 
 // One digit typed as a dollar amount, 0 to 9, and its result line.
 constexpr std::array<std::string_view, 10> DIGIT_DOLLARS = {
@@ -99,11 +61,6 @@ constexpr std::array<std::string_view, 10> DIGIT_DOLLARS = {
     "       9.000000 dollar is        7.263000 euro",
 };
 
-std::string read_error(std::string_view number, std::string_view message) {
-  return std::string("\r\nrun-time error F") + std::string(number) + ": READ(CON)\r\n- " +
-         std::string(message) + "\r\n";
-}
-
 const std::string END_OF_FILE_REPORT = read_error("6501", "end of file encountered");
 const std::string INVALID_REAL_REPORT = read_error("6103", "invalid REAL");
 const std::string EMPTY_REPEAT_COUNT_REPORT =
@@ -112,7 +69,6 @@ const std::string EMPTY_REPEAT_COUNT_REPORT =
 // Input and output bytes with a meaning of their own.
 constexpr char LINE_FEED = '\n';
 constexpr char CARRIAGE_RETURN = '\r';
-constexpr std::string_view ENTER = "\r";
 // Bytes of one read of standard input.
 constexpr std::size_t RECORD_CAPACITY = 132;
 constexpr std::size_t BYTE_VALUES = 256;
