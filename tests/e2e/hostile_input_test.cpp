@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/sanitizers.h"
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -28,17 +30,7 @@ using e2e::InputKind;
 using namespace e2e::transcript;
 using e2e::OutputKind;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool SANITIZED = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
-#else
-constexpr bool SANITIZED = false;
-#endif
+using test_support::SANITIZED;
 
 // ---------------------------------------------------------------------------------------
 // What the program writes, beyond the texts every session shares.

@@ -21,6 +21,8 @@
 #include <optional>
 #include <utility>
 
+#include "tests/support/descriptor.h"
+
 namespace e2e {
 namespace {
 
@@ -39,35 +41,7 @@ constexpr int REAP_POLL_MILLISECONDS = 1;
 constexpr std::string_view WORD_SEPARATORS = " \t";
 constexpr int DECIMAL = 10;
 
-// Owns one descriptor and closes it.
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-  Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-      reset();
-      descriptor_ = std::exchange(other.descriptor_, -1);
-    }
-    return *this;
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { reset(); }
-
-  int get() const { return descriptor_; }
-  bool valid() const { return descriptor_ >= 0; }
-  void reset() {
-    if (descriptor_ >= 0) {
-      ::close(descriptor_);
-    }
-    descriptor_ = -1;
-  }
-
- private:
-  int descriptor_ = -1;
-};
+using test_support::Descriptor;
 
 // Takes over `descriptor`, moved above the standard three and marked close-on-exec.
 Descriptor lifted(int descriptor) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/sanitizers.h"
+
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -22,17 +24,7 @@ namespace {
 
 using runtime::ErrorCode;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int32_t SAMPLE_SCALE = 1;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int32_t SAMPLE_SCALE = 1;
-#else
-constexpr int32_t SAMPLE_SCALE = 10;
-#endif
-#else
-constexpr int32_t SAMPLE_SCALE = 10;
-#endif
+constexpr int32_t SAMPLE_SCALE = test_support::SANITIZED ? 1 : 10;
 
 constexpr uint16_t BIAS = EXTENDED_EXPONENT_BIAS;
 constexpr uint64_t LEADING = EXTENDED_LEADING_BIT;

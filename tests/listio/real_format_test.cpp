@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/sanitizers.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -15,17 +17,7 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool SANITIZED = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
-#else
-constexpr bool SANITIZED = false;
-#endif
+using test_support::SANITIZED;
 
 constexpr int32_t RANDOM_FLOAT_COUNT = SANITIZED ? 100'000 : 1'000'000;
 constexpr int32_t RANDOM_DOUBLE_COUNT = SANITIZED ? 5'000 : 50'000;

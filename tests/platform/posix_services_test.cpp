@@ -23,6 +23,7 @@
 
 #include "platform/platform_services.h"
 #include "platform/posix_io.h"
+#include "tests/support/descriptor.h"
 
 namespace platform {
 namespace {
@@ -41,34 +42,7 @@ constexpr std::string_view SUBSTITUTE_KEY = "\x1a";    // Ctrl-Z, byte 26
 // A wait long enough for another thread to block in a system call.
 constexpr std::chrono::milliseconds SETTLE_TIME{100};
 
-// Owns one descriptor and closes it.
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-  Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-      reset();
-      descriptor_ = std::exchange(other.descriptor_, -1);
-    }
-    return *this;
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { reset(); }
-
-  int get() const { return descriptor_; }
-  void reset() {
-    if (descriptor_ >= 0) {
-      ::close(descriptor_);
-    }
-    descriptor_ = -1;
-  }
-
- private:
-  int descriptor_ = -1;
-};
+using test_support::Descriptor;
 
 Descriptor open_path(const char* path, int flags) {
   const int descriptor = ::open(path, flags);
