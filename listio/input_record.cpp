@@ -1,5 +1,6 @@
 #include "listio/input_record.h"
 
+#include "listio/console.h"
 #include "listio/unit_record.h"
 #include "platform/platform_services.h"
 #include "runtime/error_report.h"
@@ -12,10 +13,10 @@ using runtime::StatementKind;
 // A terminal line and its CR LF fill at most this many bytes less than the buffer.
 static constexpr int32_t END_MARK_DISTANCE = 3;
 
-void read_record() {
-  UnitRecord& record = console_units.shared;
+void read_record(Console& console) {
+  UnitRecord& record = console.shared;
   const int32_t count =
-      platform::services().read(record.descriptor, record.buffer.data(), record.capacity);
+      console.services.read(record.descriptor, record.buffer.data(), record.capacity);
   record.position = 0;
   if (count == platform::READ_FAILED || count < 0) {
     record.last = -1;
@@ -32,8 +33,7 @@ void read_record() {
     record.buffer[static_cast<size_t>(count)] = LINE_FEED;
     record.last = count;
   }
-  if (console_units.input_is_character_device && count == record.capacity &&
-      final_byte != LINE_FEED) {
+  if (console.input_is_character_device && count == record.capacity && final_byte != LINE_FEED) {
     runtime::raise_run_time_error(ErrorCode::TERMINAL_BUFFER_OVERFLOW, StatementKind::READ);
   }
   if (count >= END_MARK_DISTANCE &&
@@ -43,16 +43,16 @@ void read_record() {
   }
 }
 
-void finish_record() {
-  UnitRecord& record = console_units.shared;
-  if (console_units.input_is_character_device) {
+void finish_record(Console& console) {
+  UnitRecord& record = console.shared;
+  if (console.input_is_character_device) {
     if (record.position == 0 && record.last < 0) {
-      read_record();
+      read_record(console);
     }
     record.position = 0;
     record.last = -1;
   } else {
-    while (next_byte() != LINE_FEED) {
+    while (next_byte(console) != LINE_FEED) {
     }
   }
   record.pending_line_end = false;

@@ -5,6 +5,7 @@
 #include "listio/input_record.h"
 #include "listio/unit_record.h"
 #include "platform/platform_services.h"
+#include "runtime/console_write.h"
 #include "runtime/error_report.h"
 
 namespace listio {
@@ -28,7 +29,7 @@ void ListDirectedReader::end_read() {
     start();
   }
   if (!scanner_.record_ended()) {
-    finish_record();
+    finish_record(console_);
   }
   scanner_.reset();
   started_ = false;
@@ -38,14 +39,13 @@ void ListDirectedReader::end_read() {
 // typed line stands below the prompt; the output left in the buffer is not input.
 void ListDirectedReader::start() {
   started_ = true;
-  ConsoleUnits& units = console_units;
-  UnitRecord& record = units.shared;
-  if (!units.separate_output) {
+  UnitRecord& record = console_.shared;
+  if (!console_.separate_output) {
     record.descriptor = platform::STANDARD_INPUT;
   }
-  runtime::set_current_unit(record);
+  runtime::set_current_unit(record.name);
   if (record.pending_line_end) {
-    runtime::console_write(platform::STANDARD_OUTPUT, LINE_END);
+    runtime::console_write(console_.services, platform::STANDARD_OUTPUT, LINE_END);
     record.last = -1;
   }
   scanner_.reset();

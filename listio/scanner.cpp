@@ -8,7 +8,6 @@
 #include "listio/input_record.h"
 #include "listio/real_convert.h"
 #include "listio/repeat_count.h"
-#include "listio/unit_record.h"
 #include "runtime/error_report.h"
 
 namespace listio {
@@ -78,11 +77,11 @@ void ValueScanner::scan_value(const InputItem& item) {
   value_length_ = 0;
   form_ = Form::PLAIN;
   for (;;) {
-    const uint8_t byte = next_byte();
+    const uint8_t byte = next_byte(console_);
     const ByteClass byte_class = BYTE_CLASSES[byte];
     if (byte_class == ByteClass::END_OF_RECORD) {
-      unread_byte();
-      finish_record();
+      unread_byte(console_);
+      finish_record(console_);
       if (form_ == Form::QUOTED) {
         // A quoted value goes on with the first byte of the next record.
         continue;
@@ -96,10 +95,10 @@ void ValueScanner::scan_value(const InputItem& item) {
     }
     if (form_ == Form::QUOTED) {
       if (byte == quote_) {
-        const uint8_t after = next_byte();
+        const uint8_t after = next_byte(console_);
         if (after != quote_) {
           if (after == LINE_FEED) {
-            unread_byte();
+            unread_byte(console_);
           }
           last_separator_ = after;
           break;
@@ -178,7 +177,7 @@ void ValueScanner::collect(uint8_t byte) {
 
 void ValueScanner::collect_run(uint8_t byte) {
   collect(byte);
-  UnitRecord& record = console_units.shared;
+  UnitRecord& record = console_.shared;
   int32_t position = record.position;
   while (position <= record.last) {
     const uint8_t next = record.buffer[static_cast<size_t>(position)];

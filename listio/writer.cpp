@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "listio/real_format.h"
+#include "runtime/console_write.h"
 #include "runtime/error_report.h"
 
 namespace listio {
@@ -28,13 +29,12 @@ static constexpr std::array<uint8_t, VALUE_FIELD_WIDTH + 1> BLANK_RUN = [] {
 static_assert(VISIBLE_START + RECORD_ROOM + BLANK_RUN.size() <= RECORD_CAPACITY);
 
 void ListDirectedWriter::begin_write() {
-  ConsoleUnits& units = console_units;
-  record_ = &units.output_record();
-  if (!units.separate_output) {
-    record_->descriptor = 1;
+  record_ = &console_.output_record();
+  if (!console_.separate_output) {
+    record_->descriptor = platform::STANDARD_OUTPUT;
   }
   record_->position = 0;
-  runtime::set_current_unit(*record_);
+  runtime::set_current_unit(record_->name);
   separator_ = false;
   start_record();
 }
@@ -122,8 +122,8 @@ void ListDirectedWriter::write_record() {
     std::copy(LINE_END.begin(), LINE_END.end(), record.buffer.begin() + start);
   }
   const int32_t line_end = VISIBLE_START - start;
-  const platform::WriteResult result =
-      runtime::console_write(record.descriptor, record.buffer.data() + start, line_end + visible);
+  const platform::WriteResult result = runtime::console_write(
+      console_.services, record.descriptor, record.buffer.data() + start, line_end + visible);
   if (visible == 0 || result.written > line_end) {
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "listio/console.h"
 #include "listio/unit_record.h"
 
 namespace listio {
@@ -14,6 +15,9 @@ inline constexpr int32_t RECORD_ROOM = 79;
 // CR LF the previous line still owes, both in one write.
 class ListDirectedWriter {
  public:
+  // Statements on `console`, which must outlive the writer.
+  explicit ListDirectedWriter(Console& console) : console_(console) {}
+
   // Starts a statement on the console output record. Writes nothing.
   void begin_write();
 
@@ -34,6 +38,7 @@ class ListDirectedWriter {
   void end_record();
   void write_record();
 
+  Console& console_;
   UnitRecord* record_ = nullptr;
   int32_t pending_blanks_ = 0;
   int32_t room_ = 0;

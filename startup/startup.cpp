@@ -1,9 +1,10 @@
 #include "startup/startup.h"
 
 #include <cstdint>
+#include <memory>
 
 #include "dialog/dialog.h"
-#include "listio/unit_record.h"
+#include "listio/console.h"
 #include "platform/fp_control.h"
 #include "platform/platform_services.h"
 #include "runtime/termination.h"
@@ -18,10 +19,6 @@ static constexpr uint16_t RESERVED_BITS = 0x00C0;
 // Denormal operand, underflow and inexact stay masked, with the reserved bits 6 and 7.
 static constexpr uint16_t TRAP_MASK_PATTERN = 0x00F2;
 static constexpr int32_t MISSING_PROCESS_BLOCK_STATUS = -1;
-
-static bool is_character_device(int32_t descriptor) {
-  return platform::services().classify(descriptor) == platform::DeviceKind::CHARACTER;
-}
 
 namespace detail {
 
@@ -41,27 +38,22 @@ void enable_fp_traps() {
   platform::set_control_word(trapping);
 }
 
-void init_io_library() {
-  const bool input_terminal = is_character_device(platform::STANDARD_INPUT);
-  const bool output_terminal = is_character_device(platform::STANDARD_OUTPUT);
-  enable_fp_traps();
-  listio::console_units = listio::make_console_units(input_terminal, output_terminal);
-  platform::clear_exception_flags();
-  runtime::register_exit_handler(runtime::close_units_at_exit);
-}
-
 void start_program(int /*argument_count*/, char** arguments, char** environment) {
   platform::prepare_process();
+  platform::PlatformServices& services = platform::system_services();
   for (int32_t descriptor :
        {platform::STANDARD_INPUT, platform::STANDARD_OUTPUT, platform::STANDARD_ERROR}) {
-    platform::services().classify(descriptor);
+    services.classify(descriptor);
   }
   if (arguments == nullptr || environment == nullptr) {
     runtime::quick_exit_program(MISSING_PROCESS_BLOCK_STATUS);
   }
   detail::set_double_precision();
-  init_io_library();
-  dialog::dialog_main();
+  const std::unique_ptr<listio::Console> console = listio::init_io_library(services);
+  enable_fp_traps();
+  platform::clear_exception_flags();
+  dialog::Dialog dialog(*console, check_fp_result);
+  dialog.dialog_main();
 }
 
 }  // namespace startup

@@ -6,8 +6,11 @@
 #include <bit>
 #include <csignal>
 #include <cstdint>
+#include <memory>
 
+#include "listio/console.h"
 #include "platform/fp_control.h"
+#include "platform/platform_services.h"
 #include "startup/startup.h"
 
 namespace {
@@ -50,14 +53,22 @@ TEST_F(FpTrapsDeathTest, StartUpLeavesInvalidDivideAndOverflowTrappedWithDoubleP
 volatile float operand = 0.0f;
 volatile float product = 0.0f;
 
+// The floating-point and console start-up of the program, on the system services.
+void start_console_and_traps() {
+  static std::unique_ptr<listio::Console> console;
+  console = listio::init_io_library(platform::system_services());
+  startup::enable_fp_traps();
+  platform::clear_exception_flags();
+}
+
 TEST_F(FpTrapsDeathTest, OverflowingProductEndsTheProgramWithTheMathReport) {
   EXPECT_EXIT(
       {
         startup::detail::set_double_precision();
-        startup::init_io_library();
+        start_console_and_traps();
         operand = 3e38f;
         product = operand * 1.239f;
-        platform::check_fp_result(product);
+        startup::check_fp_result(product);
         _exit(0);
       },
       ::testing::ExitedWithCode(1),
@@ -68,7 +79,7 @@ TEST_F(FpTrapsDeathTest, UnderflowingProductIsStoredWithoutAReport) {
   EXPECT_EXIT(
       {
         startup::detail::set_double_precision();
-        startup::init_io_library();
+        start_console_and_traps();
         operand = std::bit_cast<float>(1u);
         product = operand * 1.239f;
         _exit(std::bit_cast<uint32_t>(static_cast<float>(product)) == 1u ? 0 : 2);
@@ -79,7 +90,7 @@ TEST_F(FpTrapsDeathTest, UnderflowingProductIsStoredWithoutAReport) {
 TEST_F(FpTrapsDeathTest, SignalThatIsNoFloatingPointTrapTakesTheDefaultAction) {
   EXPECT_EXIT(
       {
-        startup::init_io_library();
+        start_console_and_traps();
         std::raise(SIGFPE);
         _exit(0);
       },

@@ -1,0 +1,52 @@
+#include "listio/console.h"
+
+#include <new>
+#include <string_view>
+
+#include "runtime/console_write.h"
+#include "runtime/error_report.h"
+#include "runtime/termination.h"
+
+namespace listio {
+
+static constexpr std::string_view LINE_END = "\r\n";
+
+static bool is_character_device(platform::PlatformServices& services, int32_t descriptor) {
+  return services.classify(descriptor) == platform::DeviceKind::CHARACTER;
+}
+
+Console::Console(platform::PlatformServices& console_services)
+    : services(console_services),
+      input_is_character_device(is_character_device(services, platform::STANDARD_INPUT)),
+      separate_output(!(input_is_character_device &&
+                        is_character_device(services, platform::STANDARD_OUTPUT))) {
+  shared.descriptor = platform::STANDARD_INPUT;
+  standard_output.descriptor = platform::STANDARD_OUTPUT;
+}
+
+static void close_console_at_exit(void* console) {
+  close_units_at_exit(*static_cast<Console*>(console));
+}
+
+std::unique_ptr<Console> init_io_library(platform::PlatformServices& services) {
+  runtime::start_run_time(services);
+  std::unique_ptr<Console> console(new (std::nothrow) Console(services));
+  if (console == nullptr) {
+    runtime::raise_run_time_error(runtime::ErrorCode::HEAP_SPACE_EXCEEDED,
+                                  runtime::StatementKind::NONE);
+  }
+  runtime::set_current_unit(console->shared.name);
+  runtime::register_exit_handler(close_console_at_exit, console.get());
+  return console;
+}
+
+void close_units_at_exit(Console& console) {
+  if (!console.separate_output) {
+    console.shared.descriptor = platform::STANDARD_OUTPUT;
+  }
+  if (console.output_record().pending_line_end) {
+    runtime::console_write(console.services, platform::STANDARD_OUTPUT, LINE_END);
+  }
+}
+
+}  // namespace listio
