@@ -35,7 +35,9 @@ std::unique_ptr<Console> init_io_library(platform::PlatformServices& services) {
     runtime::raise_run_time_error(runtime::ErrorCode::HEAP_SPACE_EXCEEDED,
                                   runtime::StatementKind::NONE);
   }
-  runtime::set_current_unit(console->shared.name);
+  // Both console records are named alike, and every statement of the program is on one of
+  // them: the unit a report names is the same for all.
+  runtime::set_current_unit(CONSOLE_UNIT_NAME);
   runtime::register_exit_handler(close_console_at_exit, console.get());
   return console;
 }

@@ -6,7 +6,6 @@
 #include "listio/unit_record.h"
 #include "platform/platform_services.h"
 #include "runtime/console_write.h"
-#include "runtime/error_report.h"
 
 namespace listio {
 
@@ -43,7 +42,6 @@ void ListDirectedReader::start() {
   if (!console_.separate_output) {
     record.descriptor = platform::STANDARD_INPUT;
   }
-  runtime::set_current_unit(record.name);
   if (record.pending_line_end) {
     runtime::console_write(console_.services, platform::STANDARD_OUTPUT, LINE_END);
     record.last = -1;

@@ -29,12 +29,10 @@ static constexpr std::array<uint8_t, VALUE_FIELD_WIDTH + 1> BLANK_RUN = [] {
 static_assert(VISIBLE_START + RECORD_ROOM + BLANK_RUN.size() <= RECORD_CAPACITY);
 
 void ListDirectedWriter::begin_write() {
-  record_ = &console_.output_record();
-  if (!console_.separate_output) {
-    record_->descriptor = platform::STANDARD_OUTPUT;
+  if (shared_record_) {
+    record_.descriptor = platform::STANDARD_OUTPUT;
   }
-  record_->position = 0;
-  runtime::set_current_unit(record_->name);
+  record_.position = 0;
   separator_ = false;
   start_record();
 }
@@ -88,7 +86,7 @@ void ListDirectedWriter::put(const char* chars, int32_t count) {
   if (count == 0) {
     return;
   }
-  UnitRecord& record = *record_;
+  UnitRecord& record = record_;
   assert(RECORD_START + record.position + pending_blanks_ + count <= record.capacity);
   uint8_t* out = record.buffer.data() + RECORD_START + record.position;
   // Blanks for the widest run a field can owe, then the characters over the surplus.
@@ -100,7 +98,7 @@ void ListDirectedWriter::put(const char* chars, int32_t count) {
 }
 
 void ListDirectedWriter::end_record() {
-  UnitRecord& record = *record_;
+  UnitRecord& record = record_;
   if (record.position == 0) {
     record.buffer[RECORD_START] = CARRIAGE_CONTROL;
     record.position = 1;
@@ -114,7 +112,7 @@ void ListDirectedWriter::end_record() {
 // record's own bytes go out in one write; a failure counts only when none of the record's
 // bytes were written.
 void ListDirectedWriter::write_record() {
-  UnitRecord& record = *record_;
+  UnitRecord& record = record_;
   const int32_t visible = record.position - 1;
   int32_t start = VISIBLE_START;
   if (record.pending_line_end) {
@@ -123,7 +121,7 @@ void ListDirectedWriter::write_record() {
   }
   const int32_t line_end = VISIBLE_START - start;
   const platform::WriteResult result = runtime::console_write(
-      console_.services, record.descriptor, record.buffer.data() + start, line_end + visible);
+      services_, record.descriptor, record.buffer.data() + start, line_end + visible);
   if (visible == 0 || result.written > line_end) {
     return;
   }

@@ -15,8 +15,11 @@ inline constexpr int32_t RECORD_ROOM = 79;
 // CR LF the previous line still owes, both in one write.
 class ListDirectedWriter {
  public:
-  // Statements on `console`, which must outlive the writer.
-  explicit ListDirectedWriter(Console& console) : console_(console) {}
+  // Statements on the output record of `console`, which must outlive the writer.
+  explicit ListDirectedWriter(Console& console)
+      : services_(console.services),
+        record_(console.output_record()),
+        shared_record_(!console.separate_output) {}
 
   // Starts a statement on the console output record. Writes nothing.
   void begin_write();
@@ -38,8 +41,10 @@ class ListDirectedWriter {
   void end_record();
   void write_record();
 
-  Console& console_;
-  UnitRecord* record_ = nullptr;
+  platform::PlatformServices& services_;
+  UnitRecord& record_;
+  // The record serves input statements too, which switch its descriptor to standard input.
+  bool shared_record_;
   int32_t pending_blanks_ = 0;
   int32_t room_ = 0;
   bool separator_ = false;
