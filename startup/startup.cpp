@@ -52,8 +52,8 @@ void start_program(int /*argument_count*/, char** arguments, char** environment)
   const std::unique_ptr<listio::Console> console = listio::init_io_library(services);
   enable_fp_traps();
   platform::clear_exception_flags();
-  // In static storage, like the console records it drives: its address is then a constant,
-  // and the compiler reaches the statements' state without a pointer.
+  // In static storage: its address is then a constant, and the compiler reaches the state of
+  // the statements without a pointer.
   static dialog::Dialog dialog(*console, check_fp_result);
   dialog.dialog_main();
 }
