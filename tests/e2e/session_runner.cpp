@@ -574,42 +574,4 @@ SessionResult run_session(const SessionSetup& setup) {
   return result;
 }
 
-std::string escape_bytes(std::string_view bytes) {
-  constexpr std::string_view HEX_DIGITS = "0123456789abcdef";
-  constexpr unsigned char FIRST_PRINTABLE = 0x20;
-  constexpr unsigned char LAST_PRINTABLE = 0x7e;
-  constexpr unsigned HIGH_NIBBLE_SHIFT = 4;
-  constexpr unsigned NIBBLE_MASK = 0xf;
-  std::string escaped;
-  for (const char byte : bytes) {
-    const auto code = static_cast<unsigned char>(byte);
-    switch (byte) {
-      case '\r':
-        escaped += "\\r";
-        break;
-      case '\n':
-        escaped += "\\n";
-        break;
-      case '\t':
-        escaped += "\\t";
-        break;
-      case '\\':
-        escaped += "\\\\";
-        break;
-      case '"':
-        escaped += "\\\"";
-        break;
-      default:
-        if (code >= FIRST_PRINTABLE && code <= LAST_PRINTABLE) {
-          escaped += byte;
-        } else {
-          escaped += "\\x";
-          escaped += HEX_DIGITS[code >> HIGH_NIBBLE_SHIFT];
-          escaped += HEX_DIGITS[code & NIBBLE_MASK];
-        }
-    }
-  }
-  return escaped;
-}
-
 }  // namespace e2e

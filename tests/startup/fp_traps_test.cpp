@@ -12,6 +12,7 @@
 #include "platform/fp_control.h"
 #include "platform/platform_services.h"
 #include "startup/startup.h"
+#include "tests/support/report_text.h"
 
 namespace {
 
@@ -71,8 +72,7 @@ TEST_F(FpTrapsDeathTest, OverflowingProductEndsTheProgramWithTheMathReport) {
         startup::check_fp_result(product);
         _exit(0);
       },
-      ::testing::ExitedWithCode(1),
-      "\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n");
+      ::testing::ExitedWithCode(1), test_support::math_report("6104", "overflow"));
 }
 
 TEST_F(FpTrapsDeathTest, UnderflowingProductIsStoredWithoutAReport) {
