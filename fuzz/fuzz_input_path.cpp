@@ -260,8 +260,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fuzz::FuzzConsole console(input, input_size, kind, chunk_limit, output_is_terminal);
   platform::install_services(console);
-  listio::console_units =
-      listio::make_console_units(kind == InputKind::TERMINAL, output_is_terminal);
+  listio::console_units = listio::make_console_units(kind == InputKind::TERMINAL,
+                                                     output_is_terminal, kind == InputKind::PIPE);
   runtime::detail::reset_termination_state();
   runtime::register_exit_handler(runtime::close_units_at_exit);
   // With a separate output record nothing but reads fills the input buffer.

@@ -12,8 +12,28 @@ using runtime::StatementKind;
 // A terminal line and its CR LF fill at most this many bytes less than the buffer.
 static constexpr int32_t END_MARK_DISTANCE = 3;
 
+// The end of a pipe's input inside a line ends that line as its line feed would; the next
+// read request then meets the end of the input. Returns true when the line was ended so.
+static bool end_unfinished_pipe_line(UnitRecord& record) {
+  if (!console_units.input_is_pipe || record.input_ended || record.last < 0 ||
+      record.buffer[static_cast<size_t>(record.last)] == LINE_FEED) {
+    return false;
+  }
+  record.input_ended = true;
+  record.buffer[0] = LINE_FEED;
+  record.position = 0;
+  record.last = 0;
+  return true;
+}
+
 void read_record() {
   UnitRecord& record = console_units.shared;
+  if (record.input_ended) {
+    record.position = 0;
+    record.last = -1;
+    record.end_of_file = true;
+    runtime::raise_run_time_error(ErrorCode::END_OF_FILE, StatementKind::READ);
+  }
   const int32_t count =
       platform::services().read(record.descriptor, record.buffer.data(), record.capacity);
   record.position = 0;
@@ -21,14 +41,19 @@ void read_record() {
     record.last = -1;
     runtime::raise_run_time_error(ErrorCode::FILE_NOT_OPEN, StatementKind::READ);
   }
+  if (count == 0 && end_unfinished_pipe_line(record)) {
+    return;
+  }
   record.last = count - 1;
   if (count == 0) {
     record.end_of_file = true;
     runtime::raise_run_time_error(ErrorCode::END_OF_FILE, StatementKind::READ);
   }
   const uint8_t final_byte = record.buffer[static_cast<size_t>(count - 1)];
-  if (count < record.capacity && final_byte != LINE_FEED) {
-    // A last line without its line end, or a short read from a pipe, still ends its record.
+  if (count < record.capacity && final_byte != LINE_FEED && !console_units.input_is_pipe) {
+    // A short read of a terminal or a file is the end of a typed line or of the file: a last
+    // line without its line end still ends its record. From a pipe it is only what has
+    // arrived so far, and the line goes on with the next read.
     record.buffer[static_cast<size_t>(count)] = LINE_FEED;
     record.last = count;
   }

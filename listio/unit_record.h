@@ -18,6 +18,9 @@ struct UnitRecord {
   int32_t position = 0;  // next byte to hand out (input) or bytes placed so far (output)
   int32_t last = -1;     // index of the last valid input byte; -1 when the buffer is empty
   bool end_of_file = false;
+  // A pipe's input ended inside a line: that line has been ended as a line feed would, and
+  // the next read request is the end of the input.
+  bool input_ended = false;
   // An output record went to the console and the CR LF that ends its line is still owed.
   bool pending_line_end = false;
 };
@@ -30,6 +33,8 @@ struct ConsoleUnits {
   UnitRecord standard_output;
   bool separate_output = false;
   bool input_is_character_device = false;
+  // Standard input is a pipe, FIFO or socket: a short read is only what has arrived so far.
+  bool input_is_pipe = false;
 
   UnitRecord& output_record() { return separate_output ? standard_output : shared; }
 };
@@ -39,9 +44,11 @@ inline ConsoleUnits console_units;
 
 // Fresh console records for the given classification of descriptors 0 and 1.
 inline ConsoleUnits make_console_units(bool input_is_character_device,
-                                       bool output_is_character_device) {
+                                       bool output_is_character_device,
+                                       bool input_is_pipe = false) {
   ConsoleUnits units;
   units.input_is_character_device = input_is_character_device;
+  units.input_is_pipe = input_is_pipe;
   units.separate_output = !(input_is_character_device && output_is_character_device);
   units.shared.descriptor = 0;
   units.standard_output.descriptor = 1;

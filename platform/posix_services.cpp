@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,13 +21,37 @@ inline constexpr uint8_t CARRIAGE_RETURN = 13;
 // Descriptors 0, 1 and 2.
 inline constexpr int32_t STANDARD_DESCRIPTOR_COUNT = STANDARD_ERROR + 1;
 
-// One read(), repeated while a signal interrupts it.
-static ssize_t read_once(int32_t descriptor, uint8_t* buffer, int32_t capacity) {
-  ssize_t count = 0;
+// True when a call failed only because its non-blocking descriptor was not ready.
+static bool would_block(int error_number) {
+  return error_number == EAGAIN || error_number == EWOULDBLOCK;
+}
+
+// Waits, as a blocking call would have, until `descriptor` is ready for `events`. False when
+// it cannot be waited for; errno then tells why.
+static bool wait_until_ready(int32_t descriptor, short events) {
+  pollfd watched{descriptor, events, 0};
+  int ready = 0;
   do {
-    count = ::read(descriptor, buffer, static_cast<size_t>(capacity));
-  } while (count < 0 && errno == EINTR);
-  return count;
+    ready = ::poll(&watched, 1, -1);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0;
+}
+
+// One read(), repeated while a signal interrupts it or a non-blocking descriptor has nothing
+// yet; then it waits for input as a blocking read would.
+static ssize_t read_once(int32_t descriptor, uint8_t* buffer, int32_t capacity) {
+  for (;;) {
+    const ssize_t count = ::read(descriptor, buffer, static_cast<size_t>(capacity));
+    if (count >= 0) {
+      return count;
+    }
+    if (errno == EINTR) {
+      continue;
+    }
+    if (!would_block(errno) || !wait_until_ready(descriptor, POLLIN)) {
+      return count;
+    }
+  }
 }
 
 namespace detail {
@@ -117,6 +142,9 @@ WriteResult write_all(int32_t descriptor, const uint8_t* bytes, int32_t count) {
       continue;
     }
     if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written < 0 && would_block(errno) && wait_until_ready(descriptor, POLLOUT)) {
       continue;
     }
     // No progress: a device that takes no byte counts as full.

@@ -44,8 +44,10 @@ void enable_fp_traps() {
 void init_io_library() {
   const bool input_terminal = is_character_device(platform::STANDARD_INPUT);
   const bool output_terminal = is_character_device(platform::STANDARD_OUTPUT);
+  const bool input_pipe =
+      platform::services().classify(platform::STANDARD_INPUT) == platform::DeviceKind::PIPE;
   enable_fp_traps();
-  listio::console_units = listio::make_console_units(input_terminal, output_terminal);
+  listio::console_units = listio::make_console_units(input_terminal, output_terminal, input_pipe);
   platform::clear_exception_flags();
   runtime::register_exit_handler(runtime::close_units_at_exit);
 }

@@ -243,6 +243,19 @@ TEST(ReadPlain, ReadsAFileUpToTheCapacityThenZeroAtTheEnd) {
   EXPECT_EQ(detail::read_plain(file.get(), buffer.data(), RECORD_CAPACITY), 0);
 }
 
+TEST(ReadPlain, WaitsOnANonBlockingPipeUntilBytesArrive) {
+  Pipe pipe = make_pipe();
+  ::fcntl(pipe.read_end.get(), F_SETFL, ::fcntl(pipe.read_end.get(), F_GETFL) | O_NONBLOCK);
+  std::thread writer([descriptor = pipe.write_end.get()] {
+    std::this_thread::sleep_for(SETTLE_TIME);
+    write_fully(descriptor, "12.5\n");
+  });
+  std::array<uint8_t, RECORD_CAPACITY> buffer{};
+  const int32_t count = detail::read_plain(pipe.read_end.get(), buffer.data(), RECORD_CAPACITY);
+  writer.join();
+  EXPECT_EQ(handed_over(count, buffer), "12.5\n");
+}
+
 TEST(ReadPlain, NullDeviceIsAtTheEnd) {
   const Descriptor null_device = open_path("/dev/null", O_RDONLY);
   std::array<uint8_t, RECORD_CAPACITY> buffer{};
@@ -561,6 +574,32 @@ TEST_F(WriteAll, CompletesALargeWriteToAPipeThatIsDrainedMeanwhile) {
   const std::string bytes = patterned_bytes(LARGE_WRITE);
   std::string received;
   std::thread reader([&received, descriptor = pipe.read_end.get()] {
+    std::array<char, TRANSFER_CHUNK> chunk{};
+    ssize_t count = 0;
+    while ((count = ::read(descriptor, chunk.data(), chunk.size())) > 0) {
+      received.append(chunk.data(), static_cast<size_t>(count));
+    }
+  });
+  const WriteResult result =
+      detail::write_all(pipe.write_end.get(), as_bytes(bytes), static_cast<int32_t>(bytes.size()));
+  pipe.write_end.reset();
+  reader.join();
+  EXPECT_EQ(result.written, static_cast<int32_t>(bytes.size()));
+  EXPECT_EQ(result.error, WriteError::NONE);
+  EXPECT_TRUE(received == bytes) << "received " << received.size() << " bytes, not the same";
+}
+
+void make_non_blocking(int descriptor) {
+  ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+}
+
+TEST_F(WriteAll, WaitsOnANonBlockingPipeUntilTheSlowReaderTakesEverything) {
+  Pipe pipe = make_pipe();
+  make_non_blocking(pipe.write_end.get());
+  const std::string bytes = patterned_bytes(LARGE_WRITE);
+  std::string received;
+  std::thread reader([&received, descriptor = pipe.read_end.get()] {
+    std::this_thread::sleep_for(SETTLE_TIME);
     std::array<char, TRANSFER_CHUNK> chunk{};
     ssize_t count = 0;
     while ((count = ::read(descriptor, chunk.data(), chunk.size())) > 0) {

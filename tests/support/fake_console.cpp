@@ -67,7 +67,8 @@ void ConsoleTest::use_console(platform::DeviceKind input, platform::DeviceKind o
   platform::install_services(console);
   runtime::detail::reset_termination_state();
   listio::console_units = listio::make_console_units(input == platform::DeviceKind::CHARACTER,
-                                                     output == platform::DeviceKind::CHARACTER);
+                                                     output == platform::DeviceKind::CHARACTER,
+                                                     input == platform::DeviceKind::PIPE);
   runtime::register_exit_handler(runtime::close_units_at_exit);
 }
 
