@@ -21,8 +21,10 @@ bool descriptor_is_open(int32_t descriptor);
 bool descriptor_is_terminal(int32_t descriptor);
 
 // One read of at most `capacity` bytes, handed over as the descriptor delivers them.
-// Returns the byte count, 0 at the end of the input, READ_FAILED on any error other than an
-// interrupted call (which is repeated). A capacity of 0 or less reads nothing and returns 0.
+// Returns the byte count, 0 at the end of the input (a socket reset by its peer included),
+// READ_FAILED on any other error. An interrupted call is repeated; on a non-blocking
+// descriptor that has nothing yet it waits for input. A capacity of 0 or less reads nothing and
+// returns 0.
 int32_t read_plain(int32_t descriptor, uint8_t* buffer, int32_t capacity);
 
 // What the terminal presentation keeps between two reads of the same terminal.
@@ -42,8 +44,9 @@ int32_t present_terminal_chunk(uint8_t* buffer, int32_t count, int32_t capacity,
 
 // One read of a terminal in canonical mode, presented as a console does (see
 // present_terminal_chunk). A held line feed is handed over first, alone and without reading.
-// Returns the byte count, 0 at the end of the input (end-of-file key at the start of a line),
-// READ_FAILED on failure. A capacity of 0 or less reads nothing and returns 0.
+// Returns the byte count, 0 at the end of the input (end-of-file key at the start of a line, or
+// a terminal that has hung up), READ_FAILED on failure. A capacity of 0 or less reads nothing and
+// returns 0.
 int32_t read_terminal(int32_t descriptor, uint8_t* buffer, int32_t capacity, TerminalState& state);
 
 // The write failure an errno value of write() means. EBADF means access denied when the

@@ -83,7 +83,11 @@ int32_t read_plain(int32_t descriptor, uint8_t* buffer, int32_t capacity) {
     return 0;
   }
   const ssize_t count = read_once(descriptor, buffer, capacity);
-  return count < 0 ? READ_FAILED : static_cast<int32_t>(count);
+  if (count < 0) {
+    // A socket whose peer reset it has ended, as a pipe whose writer left.
+    return errno == ECONNRESET ? 0 : READ_FAILED;
+  }
+  return static_cast<int32_t>(count);
 }
 
 int32_t present_terminal_chunk(uint8_t* buffer, int32_t count, int32_t capacity,
@@ -111,6 +115,10 @@ int32_t read_terminal(int32_t descriptor, uint8_t* buffer, int32_t capacity, Ter
     return 1;
   }
   const int32_t count = read_plain(descriptor, buffer, capacity);
+  if (count == READ_FAILED && errno == EIO) {
+    // A terminal that has hung up has no more input to give.
+    return 0;
+  }
   if (count <= 0) {
     return count;
   }

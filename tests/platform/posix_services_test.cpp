@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -114,6 +116,8 @@ class PseudoTerminal {
 
   int slave() const { return slave_.get(); }
   void type(std::string_view keys) const { write_fully(master_.get(), keys); }
+  // The other side goes away, as when the terminal window closes.
+  void hang_up() { master_.reset(); }
 
  private:
   Descriptor master_;
@@ -254,6 +258,18 @@ TEST(ReadPlain, WaitsOnANonBlockingPipeUntilBytesArrive) {
   const int32_t count = detail::read_plain(pipe.read_end.get(), buffer.data(), RECORD_CAPACITY);
   writer.join();
   EXPECT_EQ(handed_over(count, buffer), "12.5\n");
+}
+
+TEST(ReadPlain, SocketResetByItsPeerIsAtTheEnd) {
+  std::array<int, 2> ends{};
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends.data()), 0);
+  const Descriptor reader(ends[0]);
+  Descriptor peer(ends[1]);
+  // The peer closes with bytes it never read: the connection is reset, not ended.
+  write_fully(reader.get(), "unread");
+  peer.reset();
+  std::array<uint8_t, RECORD_CAPACITY> buffer{};
+  EXPECT_EQ(detail::read_plain(reader.get(), buffer.data(), RECORD_CAPACITY), 0);
 }
 
 TEST(ReadPlain, NullDeviceIsAtTheEnd) {
@@ -445,6 +461,47 @@ TEST_P(ReadTerminal, PresentsTypedLinesAsAConsoleDoes) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, ReadTerminal, testing::ValuesIn(TERMINAL_CASES),
                          case_name<TerminalCase>);
+
+TEST(ReadTerminal, TerminalThatHungUpIsAtTheEnd) {
+  PseudoTerminal terminal;
+  terminal.hang_up();
+  detail::TerminalState state;
+  std::array<uint8_t, RECORD_CAPACITY> buffer{};
+  EXPECT_EQ(detail::read_terminal(terminal.slave(), buffer.data(), RECORD_CAPACITY, state), 0);
+}
+
+// A process that lost its terminal to the session (a background group left behind by a shell
+// that has gone) gets EIO from every read of it: that is the end of its input too.
+TEST(ReadTerminal, ReadThatTheTerminalRefusesWithAnIoErrorIsAtTheEnd) {
+  const pid_t session_leader = ::fork();
+  ASSERT_GE(session_leader, 0);
+  if (session_leader == 0) {
+    int master = -1;
+    int slave = -1;
+    if (::setsid() < 0 || ::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0 ||
+        ::ioctl(slave, TIOCSCTTY, 0) != 0) {
+      ::_exit(2);
+    }
+    const pid_t background = ::fork();
+    if (background == 0) {
+      ::setpgid(0, 0);
+      std::signal(SIGTTIN, SIG_IGN);
+      detail::TerminalState state;
+      std::array<uint8_t, RECORD_CAPACITY> buffer{};
+      errno = 0;
+      const int32_t count = detail::read_terminal(slave, buffer.data(), RECORD_CAPACITY, state);
+      ::_exit(count == 0 ? 0 : errno == EIO ? 3 : 4);
+    }
+    int status = 0;
+    ::waitpid(background, &status, 0);
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 5);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(session_leader, &status, 0), session_leader);
+  ASSERT_TRUE(WIFEXITED(status));
+  // 3: the refused read counted as a failure.
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
 
 TEST(ReadTerminal, ClosedDescriptorIsAFailedRead) {
   detail::TerminalState state;
