@@ -35,6 +35,8 @@ struct ConsoleUnits {
   bool input_is_character_device = false;
   // Standard input is a pipe, FIFO or socket: a short read is only what has arrived so far.
   bool input_is_pipe = false;
+  // A failed write to standard output has been reported: nothing more is written there.
+  bool output_failed = false;
 
   UnitRecord& output_record() { return separate_output ? standard_output : shared; }
 };

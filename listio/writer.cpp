@@ -111,8 +111,8 @@ void ListDirectedWriter::end_record() {
 }
 
 // The control character is never written. The CR LF owed by the previous line and the
-// record's own bytes go out in one write; a failure counts only when none of the record's
-// bytes were written.
+// record's own bytes go out in one write. A failure is reported at this record, also when
+// some of its bytes went out first; a record without bytes of its own reports nothing.
 void ListDirectedWriter::write_record() {
   UnitRecord& record = *record_;
   const int32_t visible = record.position - 1;
@@ -124,14 +124,8 @@ void ListDirectedWriter::write_record() {
   const int32_t line_end = VISIBLE_START - start;
   const platform::WriteResult result =
       runtime::console_write(record.descriptor, record.buffer.data() + start, line_end + visible);
-  if (visible == 0 || result.written > line_end) {
-    return;
-  }
-  if (result.error == platform::WriteError::DEVICE_FULL) {
-    runtime::raise_run_time_error(runtime::ErrorCode::NO_SPACE_LEFT, StatementKind::WRITE);
-  }
-  if (result.error == platform::WriteError::ACCESS_DENIED) {
-    runtime::raise_run_time_error(runtime::ErrorCode::FILE_READ_ONLY, StatementKind::WRITE);
+  if (visible != 0) {
+    runtime::check_console_output(result);
   }
 }
 

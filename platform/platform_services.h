@@ -19,7 +19,7 @@ inline constexpr int32_t READ_FAILED = -1;
 // Why a write stopped short of its count.
 enum class WriteError {
   NONE,           // everything was written
-  DEVICE_FULL,    // no space left on the device or quota exhausted
+  DEVICE_FULL,    // no space left on the device, quota exhausted or file-size limit reached
   ACCESS_DENIED,  // the descriptor is open but not for writing, or writing is not permitted
   OTHER,          // closed descriptor, broken pipe, I/O error and the rest
 };
@@ -66,8 +66,8 @@ PlatformServices& system_services();
 [[noreturn]] void end_process(int32_t status);
 
 // Prepares the process for the system services; start-up calls it before anything else. A
-// write to a pipe whose reader has gone then fails (an OTHER write error) instead of ending
-// the process by a signal.
+// write to a pipe whose reader has gone then fails (an OTHER write error), and a write beyond
+// the file-size limit fails as a full device, instead of ending the process by a signal.
 void prepare_process();
 
 }  // namespace platform

@@ -49,8 +49,9 @@ int32_t present_terminal_chunk(uint8_t* buffer, int32_t count, int32_t capacity,
 // returns 0.
 int32_t read_terminal(int32_t descriptor, uint8_t* buffer, int32_t capacity, TerminalState& state);
 
-// The write failure an errno value of write() means. EBADF means access denied when the
-// descriptor is open (open for reading only) and counts as OTHER when it is closed.
+// The write failure an errno value of write() means: ENOSPC, EDQUOT and EFBIG a full device. EBADF
+// means access denied when the descriptor is open (open for reading only) and counts as OTHER when
+// it is closed.
 WriteError write_error_for(int error_number, bool descriptor_open);
 
 // Writes all `count` bytes to `descriptor`, repeating interrupted and partial writes. On an

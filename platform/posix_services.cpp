@@ -129,6 +129,7 @@ WriteError write_error_for(int error_number, bool descriptor_open) {
   switch (error_number) {
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:
       return WriteError::DEVICE_FULL;
     case EACCES:
     case EPERM:
@@ -228,6 +229,7 @@ PlatformServices& system_services() {
 
 void prepare_process() {
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace platform

@@ -99,6 +99,18 @@ void report_run_time_error(int32_t number, std::string_view message, StatementKi
   }
 }
 
+void check_console_output(const platform::WriteResult& result) {
+  if (result.error != platform::WriteError::DEVICE_FULL &&
+      result.error != platform::WriteError::ACCESS_DENIED) {
+    return;
+  }
+  listio::console_units.output_failed = true;
+  raise_run_time_error(result.error == platform::WriteError::DEVICE_FULL
+                           ? ErrorCode::NO_SPACE_LEFT
+                           : ErrorCode::FILE_READ_ONLY,
+                       StatementKind::WRITE);
+}
+
 void raise_run_time_error(ErrorCode code, StatementKind kind) {
   if (has_unit_part(kind)) {
     report_unit_name = current_unit != nullptr ? current_unit->name : listio::CONSOLE_UNIT_NAME;

@@ -22,10 +22,11 @@ static int32_t exit_status = 0;
 static bool close_guard = false;
 static void (*unit_closer)() = nullptr;
 
+// Writes the CR LF a console line still owes; a failure is reported as a record's would be.
 static void end_pending_output_line() {
   const listio::UnitRecord& output = listio::console_units.output_record();
   if (output.pending_line_end) {
-    console_write(platform::STANDARD_OUTPUT, LINE_END);
+    check_console_output(console_write(platform::STANDARD_OUTPUT, LINE_END));
   }
 }
 
@@ -41,10 +42,12 @@ void stop_program(int32_t text_length, const char* text) {
     std::memcpy(buffer, text, length);
     std::memcpy(buffer + length, LINE_END.data(), LINE_END.size());
     buffer[length + LINE_END.size()] = '\0';
-    console_write(platform::STANDARD_OUTPUT, std::string_view(buffer, std::strlen(buffer)));
+    const platform::WriteResult result =
+        console_write(platform::STANDARD_OUTPUT, std::string_view(buffer, std::strlen(buffer)));
     delete[] buffer;
+    check_console_output(result);
   } else {
-    console_write(platform::STANDARD_OUTPUT, STOP_MESSAGE);
+    check_console_output(console_write(platform::STANDARD_OUTPUT, STOP_MESSAGE));
   }
   exit_program(0);
 }
@@ -84,13 +87,20 @@ void close_units_at_exit() {
     if (unit_closer != nullptr) {
       unit_closer();
     }
-    listio::ConsoleUnits& units = listio::console_units;
-    if (!units.separate_output) {
-      units.shared.descriptor = platform::STANDARD_OUTPUT;
-    }
+  } catch (const detail::CloseInterrupted&) {
+    // The report has been printed; the exit under way goes on with its own status, and the
+    // rest of the close is skipped.
+    return;
+  }
+  listio::ConsoleUnits& units = listio::console_units;
+  if (!units.separate_output) {
+    units.shared.descriptor = platform::STANDARD_OUTPUT;
+  }
+  try {
     end_pending_output_line();
   } catch (const detail::CloseInterrupted&) {
-    // The report has been printed; the exit under way goes on with its own status.
+    // The last line end is lost: the report has been printed, and the program has failed.
+    exit_status = 1;
   }
 }
 

@@ -7,7 +7,8 @@ namespace runtime {
 using ExitHandler = void (*)();
 
 // Ends the program normally: ends a pending console output line, writes the stop text followed
-// by CR LF, or "Stop - Program terminated." when `text` is null, and exits with status 0.
+// by CR LF, or "Stop - Program terminated." when `text` is null, and exits with status 0. A
+// write to standard output that fails as a record's would is reported, and the status is 1.
 [[noreturn]] void stop_program(int32_t text_length, const char* text);
 
 // Runs the exit handlers, most recently registered first, and ends the process with `status`.
@@ -22,7 +23,8 @@ using ExitHandler = void (*)();
 bool register_exit_handler(ExitHandler handler);
 
 // The exit handler of the console I/O: ends a pending console output line. Runs once; a
-// run-time error raised while it runs is reported and does not start a second exit.
+// run-time error raised while it runs is reported and does not start a second exit. When
+// that line end cannot be written for a full device or denied access, the exit status is 1.
 void close_units_at_exit();
 
 // True from the moment the exit-time close begins: reports then return instead of exiting.

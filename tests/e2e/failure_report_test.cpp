@@ -1,5 +1,6 @@
-// How failures reach the user when the program runs beside others: many runs that share one
-// error output each leave their report whole.
+// How failures reach the user: output that a full device lost is reported wherever the
+// device fills, up to the last line end, and many runs that share one error output each leave
+// their report whole.
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -10,13 +11,86 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/session_runner.h"
 #include "tests/e2e/transcript_texts.h"
 
 namespace {
+
+const std::string NO_SPACE_REPORT = e2e::transcript::write_error("6422", "no space left on device");
+const std::string END_OF_FILE_REPORT =
+    e2e::transcript::read_error("6501", "end of file encountered");
+
+e2e::SessionSetup file_output_session(const std::string& input, long size_limit) {
+  e2e::SessionSetup setup;
+  setup.program = DOLLAR_EURO_PROGRAM;
+  setup.input = e2e::InputKind::FILE;
+  setup.output = e2e::OutputKind::FILE;
+  setup.input_bytes = input;
+  setup.output_size_limit = size_limit;
+  return setup;
+}
+
+struct FillCase {
+  const char* name;
+  std::string input;
+  // What the session ends with when nothing is lost.
+  std::string error;
+  int status;
+};
+
+void PrintTo(const FillCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DeviceFull : public ::testing::TestWithParam<FillCase> {};
+
+// The device fills at every byte of the transcript in turn: the program writes exactly the
+// bytes that fit, reports the loss once and exits with status 1. A report of the input side
+// made before the loss (the end of the input) stays in front of it.
+TEST_P(DeviceFull, AtEveryByteTheLossIsReportedOnce) {
+  const FillCase& c = GetParam();
+  const e2e::SessionResult whole = e2e::run_session(file_output_session(c.input, -1));
+  ASSERT_EQ(whole.harness_error, "");
+  ASSERT_EQ(whole.standard_error, c.error);
+  ASSERT_EQ(whole.exit_status, c.status);
+  const std::string& transcript = whole.standard_output;
+  // The exit-time CR LF comes after the report of the input side.
+  const size_t last_line_end = transcript.size() - e2e::transcript::LINE_END.size();
+
+  for (size_t limit = 0; limit <= transcript.size(); ++limit) {
+    SCOPED_TRACE("device full after " + std::to_string(limit) + " bytes");
+    const e2e::SessionResult result =
+        e2e::run_session(file_output_session(c.input, static_cast<long>(limit)));
+    ASSERT_EQ(result.harness_error, "");
+    ASSERT_TRUE(result.exited) << "killed by signal " << result.signal_number;
+    if (limit == transcript.size()) {
+      EXPECT_EQ(result.standard_output, transcript);
+      EXPECT_EQ(result.standard_error, c.error);
+      EXPECT_EQ(result.exit_status, c.status);
+      continue;
+    }
+    ASSERT_EQ(e2e::escape_bytes(result.standard_output),
+              e2e::escape_bytes(transcript.substr(0, limit)));
+    const bool after_input_report = !c.error.empty() && limit >= last_line_end;
+    ASSERT_EQ(e2e::escape_bytes(result.standard_error),
+              e2e::escape_bytes((after_input_report ? c.error : "") + NO_SPACE_REPORT));
+    ASSERT_EQ(result.exit_status, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FailureReport, DeviceFull,
+                         ::testing::Values(FillCase{"SessionEndingWithTheStopMessage",
+                                                    "d\n100\ne\n12.5\nq\n", "", 0},
+                                           FillCase{"SessionEndingAtTheEndOfTheInput",
+                                                    "d\n100\ne\n", END_OF_FILE_REPORT, 1}),
+                         [](const ::testing::TestParamInfo<FillCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 // Starts the program with standard input at its end, standard output discarded and standard
 // error appended to `error_path`. Returns the child's process id.

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -343,9 +344,15 @@ std::vector<std::string> command_words(const SessionSetup& setup, const std::str
 
 // The child's side of the fork: only calls that are safe after fork, then exec. `arguments`
 // is the null-terminated argument vector; its first word is looked up in PATH.
-[[noreturn]] void become_program(const std::vector<char*>& arguments, const Plumbing& plumbing) {
+[[noreturn]] void become_program(const std::vector<char*>& arguments, const Plumbing& plumbing,
+                                 long output_size_limit) {
+  if (output_size_limit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(output_size_limit),
+                       static_cast<rlim_t>(output_size_limit)};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
   for (const int signal_number :
-       {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGFPE}) {
+       {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGFPE, SIGXFSZ}) {
     std::signal(signal_number, SIG_DFL);
   }
   sigset_t none;
@@ -452,7 +459,7 @@ SessionResult run_session(const SessionSetup& setup) {
     return result;
   }
   if (child == 0) {
-    become_program(arguments, plumbing);
+    become_program(arguments, plumbing, setup.output_size_limit);
   }
   if (!plumbing.terminal_slave.valid()) {
     // As the child does itself, so that the group exists before either goes on; a child

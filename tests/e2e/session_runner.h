@@ -72,6 +72,9 @@ struct SessionSetup {
   // PIPE output: the runner reads nothing of standard output before this long has passed, a
   // slow reader that lets the pipe fill.
   std::chrono::milliseconds output_read_delay{0};
+  // When not negative, the program's file-size limit (RLIMIT_FSIZE) in bytes: with FILE
+  // output, the device is full at exactly this many bytes of standard output.
+  long output_size_limit = -1;
   // The typing of a TERMINAL session, in order. When standard output is not captured the
   // keys go out at once, one batch after another.
   std::vector<Keystrokes> keys;

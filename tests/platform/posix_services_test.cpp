@@ -525,6 +525,7 @@ void PrintTo(const ErrorCase& c, std::ostream* out) {
 
 const ErrorCase ERROR_CASES[] = {
     {"NoSpace", ENOSPC, true, WriteError::DEVICE_FULL},
+    {"FileSizeLimit", EFBIG, true, WriteError::DEVICE_FULL},
     {"QuotaExceeded", EDQUOT, true, WriteError::DEVICE_FULL},
     {"AccessDenied", EACCES, true, WriteError::ACCESS_DENIED},
     {"NotPermitted", EPERM, true, WriteError::ACCESS_DENIED},
