@@ -59,6 +59,8 @@ void read_record() {
   }
   if (console_units.input_is_character_device && count == record.capacity &&
       final_byte != LINE_FEED) {
+    // The rest of the over-long line must not reach whoever reads the terminal next.
+    platform::services().discard_typed_line(record.descriptor);
     runtime::raise_run_time_error(ErrorCode::TERMINAL_BUFFER_OVERFLOW, StatementKind::READ);
   }
   if (count >= END_MARK_DISTANCE &&

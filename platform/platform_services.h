@@ -40,6 +40,11 @@ class PlatformServices {
   // typed line ending in CR LF, as a console presents it.
   virtual int32_t read(int32_t descriptor, uint8_t* buffer, int32_t capacity) = 0;
 
+  // On a terminal: drops what is left of the line being typed, through its line end, so that
+  // nothing of it stays queued for the next reader; waits for nothing that was not typed yet.
+  // Elsewhere there is no typed line and nothing happens.
+  virtual void discard_typed_line(int32_t /*descriptor*/) {}
+
   // Writes all `count` bytes unless an error stops it; bytes arrive unchanged.
   virtual WriteResult write(int32_t descriptor, const uint8_t* bytes, int32_t count) = 0;
 

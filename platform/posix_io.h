@@ -49,6 +49,11 @@ int32_t present_terminal_chunk(uint8_t* buffer, int32_t count, int32_t capacity,
 // returns 0.
 int32_t read_terminal(int32_t descriptor, uint8_t* buffer, int32_t capacity, TerminalState& state);
 
+// Reads and drops the rest of the typed line of a canonical terminal, through its LF, as long
+// as bytes are ready (poll with timeout 0 before each read): never waits for keys not typed
+// yet, and never takes a line after it. A held line feed means the line end was already read.
+void discard_typed_line(int32_t descriptor, TerminalState& state);
+
 // The write failure an errno value of write() means: ENOSPC, EDQUOT and EFBIG a full device. EBADF
 // means access denied when the descriptor is open (open for reading only) and counts as OTHER when
 // it is closed.

@@ -18,6 +18,9 @@ namespace platform {
 inline constexpr uint8_t LINE_FEED = 10;
 inline constexpr uint8_t CARRIAGE_RETURN = 13;
 
+// Bytes one read takes while the rest of a typed line is dropped.
+inline constexpr int32_t DISCARD_CHUNK = 256;
+
 // Descriptors 0, 1 and 2.
 inline constexpr int32_t STANDARD_DESCRIPTOR_COUNT = STANDARD_ERROR + 1;
 
@@ -125,6 +128,25 @@ int32_t read_terminal(int32_t descriptor, uint8_t* buffer, int32_t capacity, Ter
   return present_terminal_chunk(buffer, count, capacity, state);
 }
 
+void discard_typed_line(int32_t descriptor, TerminalState& state) {
+  if (state.held_line_feed) {
+    state.held_line_feed = false;
+    return;
+  }
+  // A canonical read hands over at most one line, so the LF ends the last read made here.
+  std::array<uint8_t, DISCARD_CHUNK> scratch{};
+  for (;;) {
+    pollfd watched{descriptor, POLLIN, 0};
+    if (::poll(&watched, 1, 0) <= 0 || (watched.revents & POLLIN) == 0) {
+      return;
+    }
+    const ssize_t count = read_once(descriptor, scratch.data(), DISCARD_CHUNK);
+    if (count <= 0 || scratch[static_cast<size_t>(count - 1)] == LINE_FEED) {
+      return;
+    }
+  }
+}
+
 WriteError write_error_for(int error_number, bool descriptor_open) {
   switch (error_number) {
     case ENOSPC:
@@ -193,6 +215,13 @@ class SystemServices final : public PlatformServices {
       return detail::read_terminal(descriptor, buffer, capacity, standard->terminal_state);
     }
     return detail::read_plain(descriptor, buffer, capacity);
+  }
+
+  void discard_typed_line(int32_t descriptor) override {
+    StandardDescriptor* standard = standard_descriptor(descriptor);
+    if (standard != nullptr && standard->terminal) {
+      detail::discard_typed_line(descriptor, standard->terminal_state);
+    }
   }
 
   WriteResult write(int32_t descriptor, const uint8_t* bytes, int32_t count) override {

@@ -470,6 +470,58 @@ TEST(ReadTerminal, TerminalThatHungUpIsAtTheEnd) {
   EXPECT_EQ(detail::read_terminal(terminal.slave(), buffer.data(), RECORD_CAPACITY, state), 0);
 }
 
+// The rest of an over-long typed line is dropped through its line end; the next typed line
+// stays, and nothing is waited for when nothing more was typed.
+struct DiscardCase {
+  const char* name;
+  std::string typed;
+  std::string next_read;  // what a read after the drop hands over; empty: nothing is typed
+};
+
+void PrintTo(const DiscardCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const DiscardCase DISCARD_CASES[] = {
+    {"RestOfALongLine",
+     std::string(140, 'x') + "echo LEFTOVER" + std::string(ENTER) + "d" + std::string(ENTER),
+     "d\r\n"},
+    {"RestLongerThanOneRead", std::string(700, 'x') + std::string(ENTER) + "d" + std::string(ENTER),
+     "d\r\n"},
+    {"LineEndAlreadyRead", std::string(131, 'x') + std::string(ENTER) + "d" + std::string(ENTER),
+     "d\r\n"},
+    {"NothingTypedAfterTheLine", std::string(150, 'x') + std::string(ENTER), ""},
+};
+
+class DiscardTypedLine : public testing::TestWithParam<DiscardCase> {};
+
+TEST_P(DiscardTypedLine, DropsTheRestOfTheLineOnly) {
+  const DiscardCase& c = GetParam();
+  const PseudoTerminal terminal;
+  terminal.type(c.typed);
+  detail::TerminalState state;
+  std::array<uint8_t, RECORD_CAPACITY> buffer{};
+  ASSERT_EQ(detail::read_terminal(terminal.slave(), buffer.data(), RECORD_CAPACITY, state),
+            RECORD_CAPACITY);
+  detail::discard_typed_line(terminal.slave(), state);
+  EXPECT_FALSE(state.held_line_feed);
+  if (c.next_read.empty()) {
+    terminal.type("#" + std::string(ENTER));
+    EXPECT_EQ(
+        handed_over(detail::read_terminal(terminal.slave(), buffer.data(), RECORD_CAPACITY, state),
+                    buffer),
+        "#\r\n");
+  } else {
+    EXPECT_EQ(
+        handed_over(detail::read_terminal(terminal.slave(), buffer.data(), RECORD_CAPACITY, state),
+                    buffer),
+        c.next_read);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DiscardTypedLine, testing::ValuesIn(DISCARD_CASES),
+                         case_name<DiscardCase>);
+
 // A process that lost its terminal to the session (a background group left behind by a shell
 // that has gone) gets EIO from every read of it: that is the end of its input too.
 TEST(ReadTerminal, ReadThatTheTerminalRefusesWithAnIoErrorIsAtTheEnd) {
