@@ -12,18 +12,20 @@ using runtime::StatementKind;
 // A terminal line and its CR LF fill at most this many bytes less than the buffer.
 static constexpr int32_t END_MARK_DISTANCE = 3;
 
+// True when the bytes a pipe has handed over so far end inside a line. Looked at before the
+// next read, which may overwrite them.
+static bool pipe_line_unfinished(const UnitRecord& record) {
+  return console_units.input_is_pipe && record.last >= 0 &&
+         record.buffer[static_cast<size_t>(record.last)] != LINE_FEED;
+}
+
 // The end of a pipe's input inside a line ends that line as its line feed would; the next
-// read request then meets the end of the input. Returns true when the line was ended so.
-static bool end_unfinished_pipe_line(UnitRecord& record) {
-  if (!console_units.input_is_pipe || record.input_ended || record.last < 0 ||
-      record.buffer[static_cast<size_t>(record.last)] == LINE_FEED) {
-    return false;
-  }
+// read request then meets the end of the input.
+static void end_unfinished_pipe_line(UnitRecord& record) {
   record.input_ended = true;
   record.buffer[0] = LINE_FEED;
   record.position = 0;
   record.last = 0;
-  return true;
 }
 
 void read_record() {
@@ -34,6 +36,7 @@ void read_record() {
     record.end_of_file = true;
     runtime::raise_run_time_error(ErrorCode::END_OF_FILE, StatementKind::READ);
   }
+  const bool line_unfinished = pipe_line_unfinished(record);
   const int32_t count =
       platform::services().read(record.descriptor, record.buffer.data(), record.capacity);
   record.position = 0;
@@ -41,7 +44,8 @@ void read_record() {
     record.last = -1;
     runtime::raise_run_time_error(ErrorCode::FILE_NOT_OPEN, StatementKind::READ);
   }
-  if (count == 0 && end_unfinished_pipe_line(record)) {
+  if (count == 0 && line_unfinished) {
+    end_unfinished_pipe_line(record);
     return;
   }
   record.last = count - 1;
