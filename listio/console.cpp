@@ -18,6 +18,7 @@ static bool is_character_device(platform::PlatformServices& services, int32_t de
 Console::Console(platform::PlatformServices& console_services)
     : services(console_services),
       input_is_character_device(is_character_device(services, platform::STANDARD_INPUT)),
+      input_is_pipe(services.classify(platform::STANDARD_INPUT) == platform::DeviceKind::PIPE),
       separate_output(!(input_is_character_device &&
                         is_character_device(services, platform::STANDARD_OUTPUT))) {
   shared.descriptor = platform::STANDARD_INPUT;
@@ -47,7 +48,9 @@ void close_units_at_exit(Console& console) {
     console.shared.descriptor = platform::STANDARD_OUTPUT;
   }
   if (console.output_record().pending_line_end) {
-    runtime::console_write(console.services, platform::STANDARD_OUTPUT, LINE_END);
+    // A failure is reported as a record's would be.
+    runtime::check_console_output(
+        runtime::console_write(console.services, platform::STANDARD_OUTPUT, LINE_END));
   }
 }
 

@@ -21,6 +21,8 @@ struct Console {
 
   platform::PlatformServices& services;
   bool input_is_character_device = false;
+  // Standard input is a pipe, FIFO or socket: a short read is only what has arrived so far.
+  bool input_is_pipe = false;
   bool separate_output = false;
   UnitRecord shared;
   UnitRecord standard_output;
@@ -34,7 +36,8 @@ struct Console {
 std::unique_ptr<Console> init_io_library(platform::PlatformServices& services);
 
 // The exit handler of the console I/O: ends a console output line that is still owed, on
-// standard output.
+// standard output. When that line end is lost to a full device or denied access, the failure
+// is reported and the exit status is 1.
 void close_units_at_exit(Console& console);
 
 }  // namespace listio

@@ -13,8 +13,32 @@ using runtime::StatementKind;
 // A terminal line and its CR LF fill at most this many bytes less than the buffer.
 static constexpr int32_t END_MARK_DISTANCE = 3;
 
+// True when the bytes a pipe has handed over so far end inside a line. Looked at before the
+// next read, which may overwrite them.
+static bool pipe_line_unfinished(const Console& console) {
+  const UnitRecord& record = console.shared;
+  return console.input_is_pipe && record.last >= 0 &&
+         record.buffer[static_cast<size_t>(record.last)] != LINE_FEED;
+}
+
+// The end of a pipe's input inside a line ends that line as its line feed would; the next
+// read request then meets the end of the input.
+static void end_unfinished_pipe_line(UnitRecord& record) {
+  record.input_ended = true;
+  record.buffer[0] = LINE_FEED;
+  record.position = 0;
+  record.last = 0;
+}
+
 void read_record(Console& console) {
   UnitRecord& record = console.shared;
+  if (record.input_ended) {
+    record.position = 0;
+    record.last = -1;
+    record.end_of_file = true;
+    runtime::raise_run_time_error(ErrorCode::END_OF_FILE, StatementKind::READ);
+  }
+  const bool line_unfinished = pipe_line_unfinished(console);
   const int32_t count =
       console.services.read(record.descriptor, record.buffer.data(), record.capacity);
   record.position = 0;
@@ -22,18 +46,26 @@ void read_record(Console& console) {
     record.last = -1;
     runtime::raise_run_time_error(ErrorCode::FILE_NOT_OPEN, StatementKind::READ);
   }
+  if (count == 0 && line_unfinished) {
+    end_unfinished_pipe_line(record);
+    return;
+  }
   record.last = count - 1;
   if (count == 0) {
     record.end_of_file = true;
     runtime::raise_run_time_error(ErrorCode::END_OF_FILE, StatementKind::READ);
   }
   const uint8_t final_byte = record.buffer[static_cast<size_t>(count - 1)];
-  if (count < record.capacity && final_byte != LINE_FEED) {
-    // A last line without its line end, or a short read from a pipe, still ends its record.
+  if (count < record.capacity && final_byte != LINE_FEED && !console.input_is_pipe) {
+    // A short read of a terminal or a file is the end of a typed line or of the file: a last
+    // line without its line end still ends its record. From a pipe it is only what has
+    // arrived so far, and the line goes on with the next read.
     record.buffer[static_cast<size_t>(count)] = LINE_FEED;
     record.last = count;
   }
   if (console.input_is_character_device && count == record.capacity && final_byte != LINE_FEED) {
+    // The rest of the over-long line must not reach whoever reads the terminal next.
+    console.services.discard_typed_line(record.descriptor);
     runtime::raise_run_time_error(ErrorCode::TERMINAL_BUFFER_OVERFLOW, StatementKind::READ);
   }
   if (count >= END_MARK_DISTANCE &&

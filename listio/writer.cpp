@@ -11,8 +11,6 @@
 
 namespace listio {
 
-using runtime::StatementKind;
-
 static constexpr uint8_t CARRIAGE_CONTROL = ' ';
 static constexpr std::array<uint8_t, 2> LINE_END = {'\r', '\n'};
 // The record is laid out after room for the CR LF that the previous line may owe, so both go
@@ -109,8 +107,8 @@ void ListDirectedWriter::end_record() {
 }
 
 // The control character is never written. The CR LF owed by the previous line and the
-// record's own bytes go out in one write; a failure counts only when none of the record's
-// bytes were written.
+// record's own bytes go out in one write. A failure is reported at this record, also when
+// some of its bytes went out first; a record without bytes of its own reports nothing.
 void ListDirectedWriter::write_record() {
   UnitRecord& record = record_;
   const int32_t visible = record.position - 1;
@@ -122,14 +120,8 @@ void ListDirectedWriter::write_record() {
   const int32_t line_end = VISIBLE_START - start;
   const platform::WriteResult result = runtime::console_write(
       services_, record.descriptor, record.buffer.data() + start, line_end + visible);
-  if (visible == 0 || result.written > line_end) {
-    return;
-  }
-  if (result.error == platform::WriteError::DEVICE_FULL) {
-    runtime::raise_run_time_error(runtime::ErrorCode::NO_SPACE_LEFT, StatementKind::WRITE);
-  }
-  if (result.error == platform::WriteError::ACCESS_DENIED) {
-    runtime::raise_run_time_error(runtime::ErrorCode::FILE_READ_ONLY, StatementKind::WRITE);
+  if (visible != 0) {
+    runtime::check_console_output(result);
   }
 }
 

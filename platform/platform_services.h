@@ -20,7 +20,7 @@ inline constexpr int32_t READ_FAILED = -1;
 // Why a write stopped short of its count.
 enum class WriteError {
   NONE,           // everything was written
-  DEVICE_FULL,    // no space left on the device or quota exhausted
+  DEVICE_FULL,    // no space left on the device, quota exhausted or file-size limit reached
   ACCESS_DENIED,  // the descriptor is open but not for writing, or writing is not permitted
   OTHER,          // closed descriptor, broken pipe, I/O error and the rest
 };
@@ -41,6 +41,11 @@ class PlatformServices {
   // typed line ending in CR LF, as a console presents it.
   virtual int32_t read(int32_t descriptor, uint8_t* buffer, int32_t capacity) = 0;
 
+  // On a terminal: drops what is left of the line being typed, through its line end, so that
+  // nothing of it stays queued for the next reader; waits for nothing that was not typed yet.
+  // Elsewhere there is no typed line and nothing happens.
+  virtual void discard_typed_line(int32_t /*descriptor*/) {}
+
   // Writes all `count` bytes unless an error stops it; bytes arrive unchanged.
   virtual WriteResult write(int32_t descriptor, const uint8_t* bytes, int32_t count) = 0;
 
@@ -52,8 +57,8 @@ class PlatformServices {
 PlatformServices& system_services();
 
 // Prepares the process for the system services; start-up calls it before anything else. A
-// write to a pipe whose reader has gone then fails (an OTHER write error) instead of ending
-// the process by a signal.
+// write to a pipe whose reader has gone then fails (an OTHER write error), and a write beyond
+// the file-size limit fails as a full device, instead of ending the process by a signal.
 void prepare_process();
 
 }  // namespace platform

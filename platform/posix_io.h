@@ -21,8 +21,10 @@ bool descriptor_is_open(int32_t descriptor);
 bool descriptor_is_terminal(int32_t descriptor);
 
 // One read of at most `capacity` bytes, handed over as the descriptor delivers them.
-// Returns the byte count, 0 at the end of the input, READ_FAILED on any error other than an
-// interrupted call (which is repeated). A capacity of 0 or less reads nothing and returns 0.
+// Returns the byte count, 0 at the end of the input (a socket reset by its peer included),
+// READ_FAILED on any other error. An interrupted call is repeated; on a non-blocking
+// descriptor that has nothing yet it waits for input. A capacity of 0 or less reads nothing and
+// returns 0.
 int32_t read_plain(int32_t descriptor, uint8_t* buffer, int32_t capacity);
 
 // What the terminal presentation keeps between two reads of the same terminal.
@@ -42,12 +44,19 @@ int32_t present_terminal_chunk(uint8_t* buffer, int32_t count, int32_t capacity,
 
 // One read of a terminal in canonical mode, presented as a console does (see
 // present_terminal_chunk). A held line feed is handed over first, alone and without reading.
-// Returns the byte count, 0 at the end of the input (end-of-file key at the start of a line),
-// READ_FAILED on failure. A capacity of 0 or less reads nothing and returns 0.
+// Returns the byte count, 0 at the end of the input (end-of-file key at the start of a line, or
+// a terminal that has hung up), READ_FAILED on failure. A capacity of 0 or less reads nothing and
+// returns 0.
 int32_t read_terminal(int32_t descriptor, uint8_t* buffer, int32_t capacity, TerminalState& state);
 
-// The write failure an errno value of write() means. EBADF means access denied when the
-// descriptor is open (open for reading only) and counts as OTHER when it is closed.
+// Reads and drops the rest of the typed line of a canonical terminal, through its LF, as long
+// as bytes are ready (poll with timeout 0 before each read): never waits for keys not typed
+// yet, and never takes a line after it. A held line feed means the line end was already read.
+void discard_typed_line(int32_t descriptor, TerminalState& state);
+
+// The write failure an errno value of write() means: ENOSPC, EDQUOT and EFBIG a full device. EBADF
+// means access denied when the descriptor is open (open for reading only) and counts as OTHER when
+// it is closed.
 WriteError write_error_for(int error_number, bool descriptor_open);
 
 // Writes all `count` bytes to `descriptor`, repeating interrupted and partial writes. On an

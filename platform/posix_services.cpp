@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,16 +18,43 @@ namespace platform {
 inline constexpr uint8_t LINE_FEED = 10;
 inline constexpr uint8_t CARRIAGE_RETURN = 13;
 
+// Bytes one read takes while the rest of a typed line is dropped.
+inline constexpr int32_t DISCARD_CHUNK = 256;
+
 // Descriptors 0, 1 and 2.
 inline constexpr int32_t STANDARD_DESCRIPTOR_COUNT = STANDARD_ERROR + 1;
 
-// One read(), repeated while a signal interrupts it.
-static ssize_t read_once(int32_t descriptor, uint8_t* buffer, int32_t capacity) {
-  ssize_t count = 0;
+// True when a call failed only because its non-blocking descriptor was not ready.
+static bool would_block(int error_number) {
+  return error_number == EAGAIN || error_number == EWOULDBLOCK;
+}
+
+// Waits, as a blocking call would have, until `descriptor` is ready for `events`. False when
+// it cannot be waited for; errno then tells why.
+static bool wait_until_ready(int32_t descriptor, short events) {
+  pollfd watched{descriptor, events, 0};
+  int ready = 0;
   do {
-    count = ::read(descriptor, buffer, static_cast<size_t>(capacity));
-  } while (count < 0 && errno == EINTR);
-  return count;
+    ready = ::poll(&watched, 1, -1);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0;
+}
+
+// One read(), repeated while a signal interrupts it or a non-blocking descriptor has nothing
+// yet; then it waits for input as a blocking read would.
+static ssize_t read_once(int32_t descriptor, uint8_t* buffer, int32_t capacity) {
+  for (;;) {
+    const ssize_t count = ::read(descriptor, buffer, static_cast<size_t>(capacity));
+    if (count >= 0) {
+      return count;
+    }
+    if (errno == EINTR) {
+      continue;
+    }
+    if (!would_block(errno) || !wait_until_ready(descriptor, POLLIN)) {
+      return count;
+    }
+  }
 }
 
 namespace detail {
@@ -58,7 +86,11 @@ int32_t read_plain(int32_t descriptor, uint8_t* buffer, int32_t capacity) {
     return 0;
   }
   const ssize_t count = read_once(descriptor, buffer, capacity);
-  return count < 0 ? READ_FAILED : static_cast<int32_t>(count);
+  if (count < 0) {
+    // A socket whose peer reset it has ended, as a pipe whose writer left.
+    return errno == ECONNRESET ? 0 : READ_FAILED;
+  }
+  return static_cast<int32_t>(count);
 }
 
 int32_t present_terminal_chunk(uint8_t* buffer, int32_t count, int32_t capacity,
@@ -86,16 +118,40 @@ int32_t read_terminal(int32_t descriptor, uint8_t* buffer, int32_t capacity, Ter
     return 1;
   }
   const int32_t count = read_plain(descriptor, buffer, capacity);
+  if (count == READ_FAILED && errno == EIO) {
+    // A terminal that has hung up has no more input to give.
+    return 0;
+  }
   if (count <= 0) {
     return count;
   }
   return present_terminal_chunk(buffer, count, capacity, state);
 }
 
+void discard_typed_line(int32_t descriptor, TerminalState& state) {
+  if (state.held_line_feed) {
+    state.held_line_feed = false;
+    return;
+  }
+  // A canonical read hands over at most one line, so the LF ends the last read made here.
+  std::array<uint8_t, DISCARD_CHUNK> scratch{};
+  for (;;) {
+    pollfd watched{descriptor, POLLIN, 0};
+    if (::poll(&watched, 1, 0) <= 0 || (watched.revents & POLLIN) == 0) {
+      return;
+    }
+    const ssize_t count = read_once(descriptor, scratch.data(), DISCARD_CHUNK);
+    if (count <= 0 || scratch[static_cast<size_t>(count - 1)] == LINE_FEED) {
+      return;
+    }
+  }
+}
+
 WriteError write_error_for(int error_number, bool descriptor_open) {
   switch (error_number) {
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:
       return WriteError::DEVICE_FULL;
     case EACCES:
     case EPERM:
@@ -117,6 +173,9 @@ WriteResult write_all(int32_t descriptor, const uint8_t* bytes, int32_t count) {
       continue;
     }
     if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written < 0 && would_block(errno) && wait_until_ready(descriptor, POLLOUT)) {
       continue;
     }
     // No progress: a device that takes no byte counts as full.
@@ -158,6 +217,13 @@ class SystemServices final : public PlatformServices {
     return detail::read_plain(descriptor, buffer, capacity);
   }
 
+  void discard_typed_line(int32_t descriptor) override {
+    StandardDescriptor* standard = standard_descriptor(descriptor);
+    if (standard != nullptr && standard->terminal) {
+      detail::discard_typed_line(descriptor, standard->terminal_state);
+    }
+  }
+
   WriteResult write(int32_t descriptor, const uint8_t* bytes, int32_t count) override {
     return detail::write_all(descriptor, bytes, count);
   }
@@ -192,6 +258,7 @@ PlatformServices& system_services() {
 
 void prepare_process() {
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace platform

@@ -52,21 +52,44 @@ static std::string_view error_label(int32_t number, StatementKind kind,
   return {buffer.data() + start, buffer.size() - start};
 }
 
-void report_run_time_error(int32_t number, std::string_view message, StatementKind kind) {
-  platform::PlatformServices& services = *run_time_state.services;
-  const int32_t error_output = platform::STANDARD_ERROR;
-  std::array<char, 16> label_buffer{};
-  console_write(services, error_output, LINE_END);
-  console_write(services, error_output, REPORT_HEAD);
-  console_write(services, error_output, error_label(number, kind, label_buffer));
-  console_write(services, error_output, kind_text(kind));
-  if (has_unit_part(kind)) {
-    console_write(services, error_output, run_time_state.unit_name);
-    console_write(services, error_output, message.empty() ? ")\r\n" : ")\r\n- ");
+namespace {
+
+// A report laid out in place, so that it reaches standard error in one write: reports of
+// processes sharing one error output then never interleave. No allocation: a report may be
+// made from the floating-point trap handler.
+class ReportText {
+ public:
+  void append(std::string_view piece) {
+    const size_t room = bytes_.size() - length_;
+    const size_t count = piece.size() < room ? piece.size() : room;
+    piece.copy(bytes_.data() + length_, count);
+    length_ += count;
   }
-  console_write(services, error_output, message);
-  console_write(services, error_output, LINE_END);
-  exit_program(1);
+  std::string_view text() const { return {bytes_.data(), length_}; }
+
+ private:
+  // Far more than the longest report: a message, a unit name and the fixed parts.
+  std::array<char, 512> bytes_{};
+  size_t length_ = 0;
+};
+
+}  // namespace
+
+void report_run_time_error(int32_t number, std::string_view message, StatementKind kind) {
+  std::array<char, 16> label_buffer{};
+  ReportText report;
+  report.append(LINE_END);
+  report.append(REPORT_HEAD);
+  report.append(error_label(number, kind, label_buffer));
+  report.append(kind_text(kind));
+  if (has_unit_part(kind)) {
+    report.append(run_time_state.unit_name);
+    report.append(message.empty() ? ")\r\n" : ")\r\n- ");
+  }
+  report.append(message);
+  report.append(LINE_END);
+  console_write(*run_time_state.services, platform::STANDARD_ERROR, report.text());
+  exit_after_report();
 }
 
 void raise_run_time_error(ErrorCode code, StatementKind kind) {

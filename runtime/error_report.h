@@ -17,9 +17,9 @@ void set_current_unit(std::string_view name);
 // Reports the error `code` raised in a statement of `kind` and ends the program with status 1.
 [[noreturn]] void raise_run_time_error(ErrorCode code, StatementKind kind);
 
-// Prints a report from ready values to standard error and ends the program with status 1.
-// Raised while the process is already exiting (in an exit handler), the report is printed and
-// the exit under way goes on with its own status.
+// Prints a report from ready values to standard error, in one write, and ends the program with
+// status 1. Raised while the process is already exiting (in an exit handler), the report is
+// printed, the handlers still left run, and the status is 1 too.
 [[noreturn]] void report_run_time_error(int32_t number, std::string_view message,
                                         StatementKind kind);
 

@@ -27,9 +27,9 @@ void start_run_time(platform::PlatformServices& services) {
 void stop_program(bool line_owed) {
   platform::PlatformServices& services = *run_time_state.services;
   if (line_owed) {
-    console_write(services, platform::STANDARD_OUTPUT, LINE_END);
+    check_console_output(console_write(services, platform::STANDARD_OUTPUT, LINE_END));
   }
-  console_write(services, platform::STANDARD_OUTPUT, STOP_MESSAGE);
+  check_console_output(console_write(services, platform::STANDARD_OUTPUT, STOP_MESSAGE));
   exit_program(0);
 }
 
@@ -46,6 +46,13 @@ void exit_program(int32_t status) {
     }
   }
   end_process(state.exit_status);
+}
+
+void exit_after_report() {
+  if (run_time_state.exit_under_way) {
+    run_time_state.exit_status = 1;
+  }
+  exit_program(1);
 }
 
 void quick_exit_program(int32_t status) {

@@ -15,13 +15,19 @@ using ExitHandler = void (*)(void* context);
 void start_run_time(platform::PlatformServices& services);
 
 // Ends the program normally: writes CR LF when the console output line is still owed
-// (`line_owed`), then "Stop - Program terminated." with its CR LF, and exits with status 0.
+// (`line_owed`), then "Stop - Program terminated." with its CR LF, and exits with status 0. A
+// write to standard output that fails as a record's would is reported, and the status is 1.
 [[noreturn]] void stop_program(bool line_owed);
 
 // Runs the exit handlers, most recently registered first, and ends the process with `status`.
-// Called again while an exit is under way (by a handler, or by a report raised in one), it
-// runs the handlers still left and the process ends with the status of the first call.
+// Called again while an exit is under way (by a handler), it runs the handlers still left and
+// the process ends with the status of the first call.
 [[noreturn]] void exit_program(int32_t status);
+
+// The end of the program after a run-time error report: exit_program with status 1. Raised
+// while an exit is under way (a report from an exit handler), the exit goes on with the
+// handlers still left and ends with status 1: the program has failed.
+[[noreturn]] void exit_after_report();
 
 // Ends the process with `status` at once, without running the exit handlers.
 [[noreturn]] void quick_exit_program(int32_t status);

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -210,6 +211,13 @@ std::string plumb(const SessionSetup& setup, Plumbing& plumbing) {
   if (setup.output != OutputKind::CLOSED && !plumbing.child_output.valid()) {
     return "cannot prepare standard output";
   }
+  if (setup.non_blocking) {
+    for (const Descriptor* end : {&plumbing.child_input, &plumbing.child_output}) {
+      if (end->valid()) {
+        ::fcntl(end->get(), F_SETFL, ::fcntl(end->get(), F_GETFL) | O_NONBLOCK);
+      }
+    }
+  }
 
   std::optional<Pipe> error_pipe = make_pipe();
   if (!error_pipe) {
@@ -247,9 +255,15 @@ std::vector<std::string> command_words(const SessionSetup& setup, const std::str
 
 // The child's side of the fork: only calls that are safe after fork, then exec. `arguments`
 // is the null-terminated argument vector; its first word is looked up in PATH.
-[[noreturn]] void become_program(const std::vector<char*>& arguments, const Plumbing& plumbing) {
+[[noreturn]] void become_program(const std::vector<char*>& arguments, const Plumbing& plumbing,
+                                 long output_size_limit) {
+  if (output_size_limit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(output_size_limit),
+                       static_cast<rlim_t>(output_size_limit)};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
   for (const int signal_number :
-       {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGFPE}) {
+       {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGFPE, SIGXFSZ}) {
     std::signal(signal_number, SIG_DFL);
   }
   sigset_t none;
@@ -356,7 +370,7 @@ SessionResult run_session(const SessionSetup& setup) {
     return result;
   }
   if (child == 0) {
-    become_program(arguments, plumbing);
+    become_program(arguments, plumbing, setup.output_size_limit);
   }
   if (!plumbing.terminal_slave.valid()) {
     // As the child does itself, so that the group exists before either goes on; a child
@@ -375,6 +389,22 @@ SessionResult run_session(const SessionSetup& setup) {
   std::size_t next_key = 0;
   Clock::time_point keys_since = Clock::now();
   std::size_t input_written = 0;
+  // The piece being written, where it ends, and when the runner may write it.
+  std::size_t next_piece = 0;
+  std::size_t piece_end = setup.input_bytes.size();
+  Clock::time_point piece_due = Clock::now();
+  const auto start_piece = [&] {
+    piece_end = setup.input_bytes.size();
+    if (next_piece < setup.input_pieces.size()) {
+      piece_end = std::min(piece_end, input_written + setup.input_pieces[next_piece]);
+    }
+    ++next_piece;
+    piece_due = Clock::now() + scaled(setup.piece_pause);
+  };
+  if (!setup.input_pieces.empty()) {
+    start_piece();
+  }
+  const Clock::time_point output_due = Clock::now() + scaled(setup.output_read_delay);
   if (setup.input_bytes.empty()) {
     plumbing.input_writer.reset();
   }
@@ -407,10 +437,21 @@ SessionResult run_session(const SessionSetup& setup) {
         watched[count++] = pollfd{descriptor.get(), events, 0};
       }
     };
-    watch(plumbing.output_reader, POLLIN);
+    const Clock::time_point now = Clock::now();
+    if (now >= output_due) {
+      watch(plumbing.output_reader, POLLIN);
+    }
     watch(plumbing.error_reader, POLLIN);
-    watch(plumbing.input_writer, POLLOUT);
+    if (now >= piece_due) {
+      watch(plumbing.input_writer, POLLOUT);
+    }
     int wait = milliseconds_until(deadline);
+    if (now < output_due) {
+      wait = std::min(wait, milliseconds_until(output_due));
+    }
+    if (plumbing.input_writer.valid() && now < piece_due) {
+      wait = std::min(wait, milliseconds_until(piece_due));
+    }
     if (plumbing.key_writer.valid() && next_key < setup.keys.size()) {
       wait = std::min(wait, milliseconds_until(keys_since + prompt_timeout));
     }
@@ -433,10 +474,14 @@ SessionResult run_session(const SessionSetup& setup) {
           plumbing.error_reader.reset();
         }
       } else if (watched[i].fd == plumbing.input_writer.get()) {
-        const std::string_view rest = std::string_view(setup.input_bytes).substr(input_written);
+        const std::string_view rest =
+            std::string_view(setup.input_bytes).substr(input_written, piece_end - input_written);
         const ssize_t written = ::write(watched[i].fd, rest.data(), rest.size());
         if (written > 0) {
           input_written += static_cast<std::size_t>(written);
+        }
+        if (input_written == piece_end && !setup.input_pieces.empty()) {
+          start_piece();
         }
         const bool retry = written < 0 && (errno == EAGAIN || errno == EINTR);
         if (input_written == setup.input_bytes.size() || (written <= 0 && !retry)) {

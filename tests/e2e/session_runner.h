@@ -62,6 +62,19 @@ struct SessionSetup {
   OutputKind output = OutputKind::PIPE;
   // The whole input of a FILE or PIPE session.
   std::string input_bytes;
+  // PIPE input: when not empty, the input goes into the pipe in pieces of these sizes, in
+  // order (the rest in one piece), each after `piece_pause`, as a slow writer sends it.
+  std::vector<std::size_t> input_pieces;
+  std::chrono::milliseconds piece_pause{0};
+  // PIPE input and output: the program's ends of the pipes are non-blocking, as another
+  // program may leave them.
+  bool non_blocking = false;
+  // PIPE output: the runner reads nothing of standard output before this long has passed, a
+  // slow reader that lets the pipe fill.
+  std::chrono::milliseconds output_read_delay{0};
+  // When not negative, the program's file-size limit (RLIMIT_FSIZE) in bytes: with FILE
+  // output, the device is full at exactly this many bytes of standard output.
+  long output_size_limit = -1;
   // The typing of a TERMINAL session, in order. When standard output is not captured the
   // keys go out at once, one batch after another.
   std::vector<Keystrokes> keys;

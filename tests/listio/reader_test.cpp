@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "listio/input_record.h"
 #include "listio/unit_record.h"
@@ -78,6 +79,61 @@ TEST_F(Reader, LastLineWithoutLineEndIsStillARecord) {
   read_answer(&choice);
   EXPECT_EQ(choice, 'e');
 }
+
+// A pipe hands over what has arrived: a line that comes in pieces is still one line, and
+// only the end of the input ends an unfinished last line. A file's short read is its end.
+struct PieceCase {
+  const char* name;
+  DeviceKind input;
+  std::vector<std::string> chunks;
+  float amount;
+  char answer;  // the answer read after the amount; '?' when the input ends first
+};
+
+void PrintTo(const PieceCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ReaderPieces : public Reader, public ::testing::WithParamInterface<PieceCase> {};
+
+TEST_P(ReaderPieces, PiecesMakeTheLinesTheBytesHold) {
+  const PieceCase& c = GetParam();
+  use_console(c.input, DeviceKind::PIPE);
+  for (const std::string& chunk : c.chunks) {
+    console.script_read(chunk);
+  }
+  float amount = -1.0F;
+  reader().begin_read();
+  reader().read_real(&amount);
+  reader().end_read();
+  EXPECT_EQ(amount, c.amount);
+  char choice = '?';
+  if (c.answer == '?') {
+    EXPECT_EQ(run_to_exit([&] { read_answer(&choice); }), 1);
+    EXPECT_EQ(report(), END_OF_FILE_REPORT);
+    // The end of the input was met once: no read after it.
+    EXPECT_EQ(console.read_calls(), static_cast<int32_t>(c.chunks.size()) + 1);
+  } else {
+    read_answer(&choice);
+    EXPECT_EQ(choice, c.answer);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, ReaderPieces,
+    ::testing::Values(
+        PieceCase{"PipeAmountInTwoPieces", DeviceKind::PIPE, {"1668", "87\nd\n"}, 166887.0F, 'd'},
+        PieceCase{"PipeAmountInOneBytePieces",
+                  DeviceKind::PIPE,
+                  {"1", "2", ".", "5", "\n", "e\n"},
+                  12.5F,
+                  'e'},
+        PieceCase{
+            "PipeQuotedAnswerInPieces", DeviceKind::PIPE, {"10", "0\n'", "e'\n"}, 100.0F, 'e'},
+        PieceCase{"PipeRepeatCountInPieces", DeviceKind::PIPE, {"1", "*5\n1*", "d\n"}, 5.0F, 'd'},
+        PieceCase{"PipeEndInsideTheLastLineEndsIt", DeviceKind::PIPE, {"12", "34.5"}, 1234.5F, '?'},
+        PieceCase{"FileShortReadEndsItsLine", DeviceKind::DISK, {"12", "34\n"}, 12.0F, '3'}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 struct EndCase {
   const char* name;

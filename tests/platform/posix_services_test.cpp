@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -104,6 +106,12 @@ class PseudoTerminal {
   int slave() const { return terminal_ ? terminal_->slave.get() : -1; }
   void type(std::string_view keys) const {
     write_fully(terminal_ ? terminal_->master.get() : -1, keys);
+  }
+  // The other side goes away, as when the terminal window closes.
+  void hang_up() {
+    if (terminal_) {
+      terminal_->master.reset();
+    }
   }
 
  private:
@@ -231,6 +239,31 @@ TEST(ReadPlain, ReadsAFileUpToTheCapacityThenZeroAtTheEnd) {
   EXPECT_EQ(handed_over(detail::read_plain(file.get(), buffer.data(), RECORD_CAPACITY), buffer),
             "qqq");
   EXPECT_EQ(detail::read_plain(file.get(), buffer.data(), RECORD_CAPACITY), 0);
+}
+
+TEST(ReadPlain, WaitsOnANonBlockingPipeUntilBytesArrive) {
+  Pipe pipe = make_pipe();
+  ::fcntl(pipe.read_end.get(), F_SETFL, ::fcntl(pipe.read_end.get(), F_GETFL) | O_NONBLOCK);
+  std::thread writer([descriptor = pipe.write_end.get()] {
+    std::this_thread::sleep_for(SETTLE_TIME);
+    write_fully(descriptor, "12.5\n");
+  });
+  std::array<uint8_t, RECORD_CAPACITY> buffer{};
+  const int32_t count = detail::read_plain(pipe.read_end.get(), buffer.data(), RECORD_CAPACITY);
+  writer.join();
+  EXPECT_EQ(handed_over(count, buffer), "12.5\n");
+}
+
+TEST(ReadPlain, SocketResetByItsPeerIsAtTheEnd) {
+  std::array<int, 2> ends{};
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends.data()), 0);
+  const Descriptor reader(ends[0]);
+  Descriptor peer(ends[1]);
+  // The peer closes with bytes it never read: the connection is reset, not ended.
+  write_fully(reader.get(), "unread");
+  peer.reset();
+  std::array<uint8_t, RECORD_CAPACITY> buffer{};
+  EXPECT_EQ(detail::read_plain(reader.get(), buffer.data(), RECORD_CAPACITY), 0);
 }
 
 TEST(ReadPlain, NullDeviceIsAtTheEnd) {
@@ -423,6 +456,99 @@ TEST_P(ReadTerminal, PresentsTypedLinesAsAConsoleDoes) {
 INSTANTIATE_TEST_SUITE_P(Keys, ReadTerminal, testing::ValuesIn(TERMINAL_CASES),
                          case_name<TerminalCase>);
 
+TEST(ReadTerminal, TerminalThatHungUpIsAtTheEnd) {
+  PseudoTerminal terminal;
+  terminal.hang_up();
+  detail::TerminalState state;
+  std::array<uint8_t, RECORD_CAPACITY> buffer{};
+  EXPECT_EQ(detail::read_terminal(terminal.slave(), buffer.data(), RECORD_CAPACITY, state), 0);
+}
+
+// The rest of an over-long typed line is dropped through its line end; the next typed line
+// stays, and nothing is waited for when nothing more was typed.
+struct DiscardCase {
+  const char* name;
+  std::string typed;
+  std::string next_read;  // what a read after the drop hands over; empty: nothing is typed
+};
+
+void PrintTo(const DiscardCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const DiscardCase DISCARD_CASES[] = {
+    {"RestOfALongLine",
+     std::string(140, 'x') + "echo LEFTOVER" + std::string(ENTER) + "d" + std::string(ENTER),
+     "d\r\n"},
+    {"RestLongerThanOneRead", std::string(700, 'x') + std::string(ENTER) + "d" + std::string(ENTER),
+     "d\r\n"},
+    {"LineEndAlreadyRead", std::string(131, 'x') + std::string(ENTER) + "d" + std::string(ENTER),
+     "d\r\n"},
+    {"NothingTypedAfterTheLine", std::string(150, 'x') + std::string(ENTER), ""},
+};
+
+class DiscardTypedLine : public testing::TestWithParam<DiscardCase> {};
+
+TEST_P(DiscardTypedLine, DropsTheRestOfTheLineOnly) {
+  const DiscardCase& c = GetParam();
+  const PseudoTerminal terminal;
+  terminal.type(c.typed);
+  detail::TerminalState state;
+  std::array<uint8_t, RECORD_CAPACITY> buffer{};
+  ASSERT_EQ(detail::read_terminal(terminal.slave(), buffer.data(), RECORD_CAPACITY, state),
+            RECORD_CAPACITY);
+  detail::discard_typed_line(terminal.slave(), state);
+  EXPECT_FALSE(state.held_line_feed);
+  if (c.next_read.empty()) {
+    terminal.type("#" + std::string(ENTER));
+    EXPECT_EQ(
+        handed_over(detail::read_terminal(terminal.slave(), buffer.data(), RECORD_CAPACITY, state),
+                    buffer),
+        "#\r\n");
+  } else {
+    EXPECT_EQ(
+        handed_over(detail::read_terminal(terminal.slave(), buffer.data(), RECORD_CAPACITY, state),
+                    buffer),
+        c.next_read);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DiscardTypedLine, testing::ValuesIn(DISCARD_CASES),
+                         case_name<DiscardCase>);
+
+// A process that lost its terminal to the session (a background group left behind by a shell
+// that has gone) gets EIO from every read of it: that is the end of its input too.
+TEST(ReadTerminal, ReadThatTheTerminalRefusesWithAnIoErrorIsAtTheEnd) {
+  const pid_t session_leader = ::fork();
+  ASSERT_GE(session_leader, 0);
+  if (session_leader == 0) {
+    int master = -1;
+    int slave = -1;
+    if (::setsid() < 0 || ::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0 ||
+        ::ioctl(slave, TIOCSCTTY, 0) != 0) {
+      ::_exit(2);
+    }
+    const pid_t background = ::fork();
+    if (background == 0) {
+      ::setpgid(0, 0);
+      std::signal(SIGTTIN, SIG_IGN);
+      detail::TerminalState state;
+      std::array<uint8_t, RECORD_CAPACITY> buffer{};
+      errno = 0;
+      const int32_t count = detail::read_terminal(slave, buffer.data(), RECORD_CAPACITY, state);
+      ::_exit(count == 0 ? 0 : errno == EIO ? 3 : 4);
+    }
+    int status = 0;
+    ::waitpid(background, &status, 0);
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 5);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(session_leader, &status, 0), session_leader);
+  ASSERT_TRUE(WIFEXITED(status));
+  // 3: the refused read counted as a failure.
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(ReadTerminal, ClosedDescriptorIsAFailedRead) {
   detail::TerminalState state;
   std::array<uint8_t, RECORD_CAPACITY> buffer{};
@@ -445,6 +571,7 @@ void PrintTo(const ErrorCase& c, std::ostream* out) {
 
 const ErrorCase ERROR_CASES[] = {
     {"NoSpace", ENOSPC, true, WriteError::DEVICE_FULL},
+    {"FileSizeLimit", EFBIG, true, WriteError::DEVICE_FULL},
     {"QuotaExceeded", EDQUOT, true, WriteError::DEVICE_FULL},
     {"AccessDenied", EACCES, true, WriteError::ACCESS_DENIED},
     {"NotPermitted", EPERM, true, WriteError::ACCESS_DENIED},
@@ -551,6 +678,32 @@ TEST_F(WriteAll, CompletesALargeWriteToAPipeThatIsDrainedMeanwhile) {
   const std::string bytes = patterned_bytes(LARGE_WRITE);
   std::string received;
   std::thread reader([&received, descriptor = pipe.read_end.get()] {
+    std::array<char, TRANSFER_CHUNK> chunk{};
+    ssize_t count = 0;
+    while ((count = ::read(descriptor, chunk.data(), chunk.size())) > 0) {
+      received.append(chunk.data(), static_cast<size_t>(count));
+    }
+  });
+  const WriteResult result =
+      detail::write_all(pipe.write_end.get(), as_bytes(bytes), static_cast<int32_t>(bytes.size()));
+  pipe.write_end.reset();
+  reader.join();
+  EXPECT_EQ(result.written, static_cast<int32_t>(bytes.size()));
+  EXPECT_EQ(result.error, WriteError::NONE);
+  EXPECT_TRUE(received == bytes) << "received " << received.size() << " bytes, not the same";
+}
+
+void make_non_blocking(int descriptor) {
+  ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+}
+
+TEST_F(WriteAll, WaitsOnANonBlockingPipeUntilTheSlowReaderTakesEverything) {
+  Pipe pipe = make_pipe();
+  make_non_blocking(pipe.write_end.get());
+  const std::string bytes = patterned_bytes(LARGE_WRITE);
+  std::string received;
+  std::thread reader([&received, descriptor = pipe.read_end.get()] {
+    std::this_thread::sleep_for(SETTLE_TIME);
     std::array<char, TRANSFER_CHUNK> chunk{};
     ssize_t count = 0;
     while ((count = ::read(descriptor, chunk.data(), chunk.size())) > 0) {

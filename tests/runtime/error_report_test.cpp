@@ -57,6 +57,8 @@ TEST_F(ErrorReport, EveryTableRowPrintsItsNumberAndMessageWithStatusOne) {
     EXPECT_EQ(escaped(console.output(2)),
               escaped(test_support::read_report(row.number, row.message)));
     EXPECT_EQ(console.output(1), "");
+    // One write: reports of processes that share an error output never interleave.
+    EXPECT_EQ(console.writes().size(), 1u);
   }
 }
 
@@ -86,6 +88,7 @@ TEST_F(ErrorReport, StatementKindSelectsTheTextAfterTheNumber) {
     EXPECT_EQ(run_to_exit([&] { runtime::raise_run_time_error(ErrorCode::END_OF_FILE, c.kind); }),
               1);
     EXPECT_EQ(escaped(console.output(2)), escaped(c.expected));
+    EXPECT_EQ(console.writes().size(), 1u);
   }
 }
 

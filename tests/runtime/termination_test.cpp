@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,64 @@ TEST_F(Termination, StopAfterAnOpenLineEndsItBeforeAndAgainAtExit) {
   EXPECT_EQ(run_to_exit([&] { runtime::stop_program(units().output_record().pending_line_end); }),
             0);
   EXPECT_EQ(escaped(console.output(1)), escaped(std::string("\r\n") + STOP + "\r\n"));
+}
+
+// The stop message and the exit-time line end are output like any record: a full device or
+// denied access is reported once, nothing more is written, and the status is 1.
+struct FailedEndCase {
+  const char* name;
+  platform::WriteError error;
+  bool pending_line;  // a line still owes its CR LF at the stop
+  bool through_stop;  // the program stops; otherwise it exits with status 0 directly
+  std::string report;
+};
+
+void PrintTo(const FailedEndCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const std::string NO_SPACE = test_support::write_report("6422", "no space left on device");
+const std::string READ_ONLY =
+    test_support::write_report("6421", "file read-only or locked against writing");
+
+class TerminationFailedEnd : public Termination,
+                             public ::testing::WithParamInterface<FailedEndCase> {};
+
+TEST_P(TerminationFailedEnd, IsReportedOnceWithStatusOne) {
+  const FailedEndCase& c = GetParam();
+  units().output_record().pending_line_end = c.pending_line;
+  console.fail_writes(1, c.error);
+  const int32_t status = run_to_exit([&] {
+    if (c.through_stop) {
+      runtime::stop_program(units().output_record().pending_line_end);
+    } else {
+      runtime::exit_program(0);
+    }
+  });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(escaped(console.output(2)), escaped(c.report));
+  EXPECT_EQ(console.writes().size(), 1u) << "a write after the reported one";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, TerminationFailedEnd,
+    ::testing::Values(FailedEndCase{"StopMessageOnAFullDevice", platform::WriteError::DEVICE_FULL,
+                                    false, true, NO_SPACE},
+                      FailedEndCase{"StopMessageDenied", platform::WriteError::ACCESS_DENIED, false,
+                                    true, READ_ONLY},
+                      FailedEndCase{"LineEndBeforeTheStopOnAFullDevice",
+                                    platform::WriteError::DEVICE_FULL, true, true, NO_SPACE},
+                      FailedEndCase{"LineEndAtExitOnAFullDevice", platform::WriteError::DEVICE_FULL,
+                                    true, false, NO_SPACE},
+                      FailedEndCase{"LineEndAtExitDenied", platform::WriteError::ACCESS_DENIED,
+                                    true, false, READ_ONLY}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+TEST_F(Termination, BrokenPipeAtTheStopStaysSilent) {
+  units().output_record().pending_line_end = true;
+  console.fail_writes(1, platform::WriteError::OTHER);
+  EXPECT_EQ(run_to_exit([] { runtime::stop_program(true); }), 0);
+  EXPECT_EQ(console.output(2), "");
 }
 
 TEST_F(Termination, SharedRecordOutputIsEndedOnStandardOutput) {
@@ -78,8 +137,8 @@ TEST_F(Termination, ExitCalledFromAHandlerKeepsTheFirstStatus) {
 }
 
 // A report raised while the process exits is printed once and starts no second exit: the
-// handlers still left run once and the exit keeps its status.
-TEST_F(Termination, ErrorRaisedInsideAnExitHandlerIsReportedOnceAndTheExitKeepsItsStatus) {
+// handlers still left run once, and the program has failed.
+TEST_F(Termination, ErrorRaisedInsideAnExitHandlerIsReportedOnceAndEndsWithStatusOne) {
   units().output_record().pending_line_end = true;
   runtime::set_current_unit(listio::CONSOLE_UNIT_NAME);
   runtime::register_exit_handler(
@@ -88,7 +147,7 @@ TEST_F(Termination, ErrorRaisedInsideAnExitHandlerIsReportedOnceAndTheExitKeepsI
                                       runtime::StatementKind::CLOSE);
       },
       nullptr);
-  EXPECT_EQ(run_to_exit([] { runtime::stop_program(true); }), 0);
+  EXPECT_EQ(run_to_exit([] { runtime::stop_program(true); }), 1);
   EXPECT_EQ(escaped(console.output(2)),
             escaped(test_support::report_text("F6500", "CLOSE(CON)",
                                               "file not open for reading or file locked")));
