@@ -5,14 +5,6 @@
 
 namespace runtime {
 
-platform::WriteResult console_write(platform::PlatformServices& services, int32_t descriptor,
-                                    const uint8_t* bytes, int32_t count) {
-  if (descriptor == platform::STANDARD_OUTPUT && run_time_state.output_failed) {
-    return {count, platform::WriteError::NONE};
-  }
-  return services.write(descriptor, bytes, count);
-}
-
 void check_console_output(const platform::WriteResult& result) {
   if (result.error != platform::WriteError::DEVICE_FULL &&
       result.error != platform::WriteError::ACCESS_DENIED) {

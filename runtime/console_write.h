@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/platform_services.h"
+#include "runtime/run_time_state.h"
 
 namespace runtime {
 
@@ -11,8 +12,13 @@ namespace runtime {
 // goes to `descriptor` through `services` unchanged, CR LF included, with no translation. Once
 // a failed write to standard output has been reported, writes there are dropped as if done:
 // the output after a gap would mislead.
-platform::WriteResult console_write(platform::PlatformServices& services, int32_t descriptor,
-                                    const uint8_t* bytes, int32_t count);
+inline platform::WriteResult console_write(platform::PlatformServices& services, int32_t descriptor,
+                                           const uint8_t* bytes, int32_t count) {
+  if (descriptor == platform::STANDARD_OUTPUT && run_time_state.output_failed) {
+    return {count, platform::WriteError::NONE};
+  }
+  return services.write(descriptor, bytes, count);
+}
 
 inline platform::WriteResult console_write(platform::PlatformServices& services, int32_t descriptor,
                                            std::string_view bytes) {
