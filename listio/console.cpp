@@ -11,16 +11,12 @@ namespace listio {
 
 static constexpr std::string_view LINE_END = "\r\n";
 
-static bool is_character_device(platform::PlatformServices& services, int32_t descriptor) {
-  return services.classify(descriptor) == platform::DeviceKind::CHARACTER;
-}
-
-Console::Console(platform::PlatformServices& console_services)
-    : services(console_services),
-      input_is_character_device(is_character_device(services, platform::STANDARD_INPUT)),
-      input_is_pipe(services.classify(platform::STANDARD_INPUT) == platform::DeviceKind::PIPE),
-      separate_output(!(input_is_character_device &&
-                        is_character_device(services, platform::STANDARD_OUTPUT))) {
+Console::Console(platform::PlatformServices& console_services) : services(console_services) {
+  const platform::DeviceKind input = services.classify(platform::STANDARD_INPUT);
+  const platform::DeviceKind output = services.classify(platform::STANDARD_OUTPUT);
+  input_is_character_device = input == platform::DeviceKind::CHARACTER;
+  input_is_pipe = input == platform::DeviceKind::PIPE;
+  separate_output = !(input_is_character_device && output == platform::DeviceKind::CHARACTER);
   shared.descriptor = platform::STANDARD_INPUT;
   standard_output.descriptor = platform::STANDARD_OUTPUT;
 }
