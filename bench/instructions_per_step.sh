@@ -3,6 +3,8 @@
 # N + 1 steps minus those of a 1-step run) / N, so that start-up and exit cancel out. The same
 # figure for c_prompt_loop, the dialog written with printf, fflush and scanf, on the same input
 # is the baseline; the script prints both and their ratio. Standard input and output are files.
+# Where strace works, it first checks that the baseline makes as many write calls per step as
+# the program (one per record), so that both pay for the same system calls.
 #
 # Usage: instructions_per_step.sh [--quick] [--steps N] [--session MAKE_SESSION]
 #                                 [--baseline C_PROMPT_LOOP] [--profile] [PROGRAM]
@@ -57,6 +59,25 @@ count_instructions() {
   [ -n "$instructions" ] ||
     { echo "instructions_per_step.sh: no summary in $name.callgrind" >&2; exit 1; }
 }
+
+# Write calls per step of both, from a short and a slightly longer session.
+if command -v strace > /dev/null && strace -o /dev/null -qq true 2> /dev/null; then
+  trace_steps=10
+  "$session_tool" $((trace_steps + 1)) "$work/trace.input"
+  declare -A writes=()
+  for who in program baseline; do
+    if [ "$who" = program ]; then command=("$program"); else command=("$baseline"); fi
+    for input in short trace; do
+      strace -qq -e trace=write -o "$work/$who.$input.trace" "${command[@]}" \
+        < "$work/$input.input" > /dev/null
+    done
+    writes[$who]=$(( ($(grep -c '^write(' "$work/$who.trace.trace") -
+                      $(grep -c '^write(' "$work/$who.short.trace")) / trace_steps ))
+  done
+  echo "write calls per step: dollar-euro ${writes[program]}, c_prompt_loop ${writes[baseline]}"
+  [ "${writes[program]}" = "${writes[baseline]}" ] ||
+    { echo "instructions_per_step.sh: the baseline does not write as often as the program" >&2; exit 1; }
+fi
 
 declare -A per_step=()
 for who in program baseline; do
