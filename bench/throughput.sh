@@ -3,13 +3,17 @@
 # and writes with precomputed bytes and does nothing else, in alternated runs of the same
 # invocation. Standard input is a file throughout. Three sessions are timed:
 #   typical   answers d and e alternating, varied amounts, a last answer x; output to a file
-#             and to a pipe (read by pipe_sink); printed as steps per second and as the
-#             program's speed over the floor's (program/floor, 1 is the floor);
+#             and to a pipe read by pipe_sink, once with writer and reader on one CPU and once
+#             on two; printed as steps per second and as the program's speed over the floor's
+#             (program/floor, 1 is the floor);
 #   leading   a few steps whose amount lines start with many blanks; output to a file;
 #   trailing  the same with the blanks after the amount; both printed as the program's time
 #             over the floor's (program/floor, 1 is the floor).
 # For each figure the median of the runs, and of the per-run ratios the median, the quartiles
-# and the range.
+# and the range. Every timed process is pinned with taskset: where the scheduler places the
+# pipe's reader decides how a pipe write costs (on the writer's CPU the reader runs when it
+# preempts the writer, and reads many records at once; on another CPU nearly every write wakes
+# it), and unpinned runs drift between the two.
 #
 # The floor must be the program's floor, so before timing, for every session: the floor writes
 # exactly the program's bytes to a file and through a pipe; the padded sessions, fed through a
@@ -19,15 +23,15 @@
 # the pipe by pipe_sink's byte count and hash. A mismatch fails the script. No speed is checked.
 #
 # Usage: throughput.sh [--quick] [--steps N] [--runs R] [--blanks B] [--long-steps L]
-#                      [--pin WRITER_CPU,READER_CPU] [--pipe-size BYTES]
+#                      [--cpus FIRST,SECOND] [--pipe-size BYTES]
 #                      [--session MAKE_SESSION] [--floor THROUGHPUT_FLOOR] [--sink PIPE_SINK]
 #                      [PROGRAM]
 # PROGRAM defaults to build/release/dollar-euro; the tools default to PROGRAM's build's bench/.
 # Defaults: 200000 typical steps, 11 runs, padded sessions of 10 steps with 10000000 blanks on
 # each amount line; --quick: 200 steps, one run, 2 padded steps of 1000 blanks (a smoke test
-# that the benchmark works). --pin runs the writer (program or floor) and the pipe's reader
-# under taskset on the given CPUs; --pipe-size makes the reader set the pipe's buffer size
-# (F_SETPIPE_SZ) first.
+# that the benchmark works). Writers run on the FIRST CPU, the pipe's reader on the FIRST or
+# the SECOND (default: the last two CPUs the script may use). --pipe-size makes the reader set
+# the pipe's buffer size (F_SETPIPE_SZ) first.
 set -euo pipefail
 
 script_dir=$(cd "$(dirname "$0")" && pwd)
@@ -38,7 +42,7 @@ long_steps=10
 trace_steps=60
 trace_blanks=1000
 trace_long_steps=3
-pin=
+cpus=
 pipe_size=
 session_tool=
 floor=
@@ -51,7 +55,7 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; shift ;;
     --blanks) blanks=$2; shift ;;
     --long-steps) long_steps=$2; shift ;;
-    --pin) pin=$2; shift ;;
+    --cpus) cpus=$2; shift ;;
     --pipe-size) pipe_size=$2; shift ;;
     --session) session_tool=$2; shift ;;
     --floor) floor=$2; shift ;;
@@ -69,13 +73,14 @@ for tool in "$program" "$session_tool" "$floor" "$sink"; do
   [ -x "$tool" ] || { echo "throughput.sh: $tool is not an executable (build it first)" >&2; exit 2; }
 done
 
-writer_prefix=()
-reader_prefix=()
-if [ -n "$pin" ]; then
-  writer_prefix=(taskset -c "${pin%,*}")
-  reader_prefix=(taskset -c "${pin#*,}")
+if [ -z "$cpus" ]; then
+  allowed=$(taskset -c -p $$ | sed 's/.*: //' | tr ',' '\n' |
+            awk -F- '{ for (c = $1; c <= ($2 == "" ? $1 : $2); c++) print c }')
+  cpus=$(tail -n 2 <<< "$allowed" | head -n 1),$(tail -n 1 <<< "$allowed")
 fi
-sink_command=("${reader_prefix[@]}" "$sink")
+first_cpu=${cpus%,*}
+second_cpu=${cpus#*,}
+sink_command=("$sink")
 [ -z "$pipe_size" ] || sink_command+=(--pipe-size "$pipe_size")
 
 work=$(mktemp -d)
@@ -214,18 +219,22 @@ time_it() {
   elapsed=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')
 }
 
-# One run of the session $1 with output to a file, and one through a pipe to pipe_sink.
+# One run of the session $1 with output to a file, and through a pipe to pipe_sink on the
+# writer's CPU or on the other one.
 run_to_file() {
   local session=$1
   shift
   rm -f "$work/out"
-  "${writer_prefix[@]}" "$@" < "$work/$session.input" > "$work/out"
+  taskset -c "$first_cpu" "$@" < "$work/$session.input" > "$work/out"
 }
 run_to_pipe() {
-  local session=$1
-  shift
-  "${writer_prefix[@]}" "$@" < "$work/$session.input" | "${sink_command[@]}" > "$work/sink"
+  local session=$1 reader_cpu=$2
+  shift 2
+  taskset -c "$first_cpu" "$@" < "$work/$session.input" |
+    taskset -c "$reader_cpu" "${sink_command[@]}" > "$work/sink"
 }
+run_to_pipe_on_one_cpu() { run_to_pipe "$1" "$first_cpu" "${@:2}"; }
+run_to_pipe_on_two_cpus() { run_to_pipe "$1" "$second_cpu" "${@:2}"; }
 
 # Checks the output of the run just timed.
 check_run() {
@@ -240,7 +249,8 @@ check_run() {
 }
 
 declare -A times=()
-timed=("typical file" "typical pipe" "leading file" "trailing file")
+timed=("typical file" "typical pipe_on_one_cpu" "typical pipe_on_two_cpus" "leading file"
+       "trailing file")
 for ((run = 1; run <= runs; run++)); do
   for kind in "${timed[@]}"; do
     read -r session output <<< "$kind"
@@ -272,15 +282,16 @@ summary() {
              quantile(r, n, 0.5), quantile(r, n, 0.25), quantile(r, n, 0.75), r[1], r[n] }'
 }
 
-setting="input from a file"
-[ -z "$pin" ] || setting+=", writer on CPU ${pin%,*}, pipe reader on CPU ${pin#*,}"
+setting="input from a file, writers on CPU $first_cpu"
 [ -z "$pipe_size" ] || setting+=", pipe buffer $pipe_size bytes"
 echo "throughput, $runs run(s) alternating program and floor, $setting:"
-for output in file pipe; do
+declare -A output_names=([file]="a file" [pipe_on_one_cpu]="a pipe, reader on CPU $first_cpu"
+                         [pipe_on_two_cpus]="a pipe, reader on CPU $second_cpu")
+for output in file pipe_on_one_cpu pipe_on_two_cpus; do
   read -r p f median low high least most <<< \
     "$(summary speed "${times[program.typical.$output]}" "${times[floor.typical.$output]}")"
-  awk -v steps="$steps" -v p="$p" -v f="$f" -v what="$output" 'BEGIN {
-    printf "  %d steps, output to a %-4s: dollar-euro %8.0f steps/s (%.3f s), floor %8.0f steps/s (%.3f s)\n",
+  awk -v steps="$steps" -v p="$p" -v f="$f" -v what="${output_names[$output]}" 'BEGIN {
+    printf "  %d steps, output to %s: dollar-euro %.0f steps/s (%.3f s), floor %.0f steps/s (%.3f s)\n",
            steps, what, steps / p, p, steps / f, f }'
   echo "      program/floor speed per run: median $median, quartiles $low to $high, range $least to $most"
 done
