@@ -11,9 +11,10 @@
 #             over the floor's (program/floor, 1 is the floor).
 # For each figure the median of the runs, and of the per-run ratios the median, the quartiles
 # and the range. Every timed process is pinned with taskset: where the scheduler places the
-# pipe's reader decides how a pipe write costs (on the writer's CPU the reader runs when it
-# preempts the writer, and reads many records at once; on another CPU nearly every write wakes
-# it), and unpinned runs drift between the two.
+# pipe's reader decides what a pipe write costs (on the writer's CPU the reader runs when it
+# preempts the writer and takes several records a read; on another CPU it keeps pace, and
+# every write and read contend for the pipe across the two CPUs), and unpinned runs drift
+# between the two.
 #
 # The floor must be the program's floor, so before timing, for every session: the floor writes
 # exactly the program's bytes to a file and through a pipe; the padded sessions, fed through a
