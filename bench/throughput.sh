@@ -17,16 +17,17 @@
 # between the two.
 #
 # The floor must be the program's floor, so before timing, for every session: the floor writes
-# exactly the program's bytes to a file and through a pipe; the padded sessions, fed through a
-# pipe in two pieces cut inside a long line, are read to their end by both and give the same
-# bytes; and, where strace works, both make the same read and write calls (count, sizes, bytes
-# and order). Every timed run's output is checked too: the file against the program's output,
-# the pipe by pipe_sink's byte count and hash. A mismatch fails the script. No speed is checked.
+# exactly the program's bytes to a file and through a pipe; and, where strace works, both make
+# the same read and write calls (count, sizes, bytes and order) on short sessions of each kind,
+# also when a leading-blank session comes through a pipe in pieces (pipe_pieces) cut inside its
+# long lines, so that reads end short in the middle of a line. Every timed run's output is
+# checked too: the file against the program's output, the pipe by pipe_sink's byte count and
+# hash. A mismatch fails the script. No speed is checked.
 #
 # Usage: throughput.sh [--quick] [--steps N] [--runs R] [--blanks B] [--long-steps L]
 #                      [--cpus FIRST,SECOND] [--pipe-size BYTES]
 #                      [--session MAKE_SESSION] [--floor THROUGHPUT_FLOOR] [--sink PIPE_SINK]
-#                      [PROGRAM]
+#                      [--pieces PIPE_PIECES] [PROGRAM]
 # PROGRAM defaults to build/release/dollar-euro; the tools default to PROGRAM's build's bench/.
 # Defaults: 200000 typical steps, 11 runs, padded sessions of 10 steps with 10000000 blanks on
 # each amount line; --quick: 200 steps, one run, 2 padded steps of 1000 blanks (a smoke test
@@ -48,6 +49,7 @@ pipe_size=
 session_tool=
 floor=
 sink=
+pieces_tool=
 program=$script_dir/../build/release/dollar-euro
 while [ $# -gt 0 ]; do
   case $1 in
@@ -61,6 +63,7 @@ while [ $# -gt 0 ]; do
     --session) session_tool=$2; shift ;;
     --floor) floor=$2; shift ;;
     --sink) sink=$2; shift ;;
+    --pieces) pieces_tool=$2; shift ;;
     -*) echo "throughput.sh: unknown option $1" >&2; exit 2 ;;
     *) program=$1 ;;
   esac
@@ -70,7 +73,8 @@ build_dir=$(dirname "$program")
 session_tool=${session_tool:-$build_dir/bench/make_session}
 floor=${floor:-$build_dir/bench/throughput_floor}
 sink=${sink:-$build_dir/bench/pipe_sink}
-for tool in "$program" "$session_tool" "$floor" "$sink"; do
+pieces_tool=${pieces_tool:-$build_dir/bench/pipe_pieces}
+for tool in "$program" "$session_tool" "$floor" "$sink" "$pieces_tool"; do
   [ -x "$tool" ] || { echo "throughput.sh: $tool is not an executable (build it first)" >&2; exit 2; }
 done
 
@@ -154,34 +158,18 @@ if command -v strace > /dev/null && strace -o /dev/null -qq true 2> /dev/null; t
     done
   done
   # The leading session through a pipe, each amount line cut in the middle of its blanks,
-  # the pieces written one by one with pauses: a read then ends short inside a line, which
-  # must not end it. Every piece is one write of less than PIPE_BUF bytes, so the reads
-  # that meet it are the same in both runs.
-  input=$(< "$work/trace.leading.input")$'\n'
-  pieces=()
-  piece_start=0
+  # written by pipe_pieces: a read then ends short inside a line, which must not end it.
+  cuts=()
   line_start=0
   while IFS= read -r line; do
-    if [ ${#line} -gt "$trace_blanks" ]; then
-      cut=$((line_start + ${#line} / 2))
-      pieces+=("${input:piece_start:cut - piece_start}")
-      piece_start=$cut
-    fi
+    [ ${#line} -le "$trace_blanks" ] || cuts+=($((line_start + ${#line} / 2)))
     line_start=$((line_start + ${#line} + 1))
   done < "$work/trace.leading.input"
-  pieces+=("${input:piece_start}")
-  feed_in_pieces() {
-    local piece
-    for piece in "$@"; do
-      printf '%s' "$piece"
-      sleep 0.05
-    done
-  }
   "$program" < "$work/trace.leading.input" > "$work/trace.leading.out"
   for who in program floor; do
     command_of "$who" trace.leading
     set +e
-    feed_in_pieces "${pieces[@]}" |
+    "$pieces_tool" "$work/trace.leading.input" "${cuts[@]}" |
       strace -qq -s 1024 -e trace=read,write -o "$work/$who.pieces.trace" "${command[@]}" \
         > "$work/$who.pieces.out"
     statuses=("${PIPESTATUS[@]}")
@@ -197,7 +185,7 @@ if command -v strace > /dev/null && strace -o /dev/null -qq true 2> /dev/null; t
     exit 1
   fi
   reads=$(grep -c '^read(' "$work/program.pieces.trace" || true)
-  echo "strace, leading session through a pipe in ${#pieces[@]} pieces, each cut inside a long line:" \
+  echo "strace, leading session through a pipe in $((${#cuts[@]} + 1)) pieces, each cut inside a long line:" \
        "program and floor make the same $reads reads and the same writes"
   # Every other call is start-up or exit; list them for the record.
   for who in program floor; do
