@@ -1,7 +1,10 @@
 /* The baseline for the instruction count per step: the same dialog as a plain C program would
- * write it with stdio. Each prompt is flushed before the answer is read; an answer other than d
- * or e stops it with status 0. Values print in 15-character fields with six decimals, in the
- * exponent form below 1 and from 10^7 on. The output is close to the converter's, not equal. */
+ * write it with stdio. Like the converter it writes each record of a step on its own and flushes
+ * it at once: the question, the two hints, an empty record, the prompt, the result and another
+ * empty record, seven writes a step, each record starting with the CR LF that ends the line
+ * before it. An answer other than d or e stops it with status 0. Values print in 15-character
+ * fields with six decimals, in the exponent form below 1 and from 10^7 on. The output is close
+ * to the converter's, not equal. */
 
 #include <math.h>
 #include <stdio.h>
@@ -21,6 +24,12 @@ static const char* const BANNER[] = {
     "*   *  ***  *            *   *     ***   Quorvandelith",
 };
 
+/* Writes one record and hands it to the system at once. */
+static void put_record(const char* text) {
+  fputs(text, stdout);
+  fflush(stdout);
+}
+
 /* Writes the value in a 15-character field. */
 static void print_value(float value) {
   const float magnitude = fabsf(value);
@@ -29,6 +38,15 @@ static void print_value(float value) {
   } else {
     printf("%15.6E", (double)value);
   }
+}
+
+/* Writes the result record of a step and hands it to the system. */
+static void put_result(float amount, const char* middle, float result, const char* closing) {
+  fputs("\r\n", stdout);
+  print_value(amount);
+  fputs(middle, stdout);
+  print_value(result);
+  put_record(closing);
 }
 
 static float read_amount(void) {
@@ -41,42 +59,35 @@ static float read_amount(void) {
 }
 
 int main(void) {
-  for (size_t i = 0; i < sizeof BANNER / sizeof BANNER[0]; ++i) {
-    printf("%s\r\n", BANNER[i]);
+  put_record(BANNER[0]);
+  for (size_t i = 1; i < sizeof BANNER / sizeof BANNER[0]; ++i) {
+    fputs("\r\n", stdout);
+    put_record(BANNER[i]);
   }
-  printf("\r\n");
+  put_record("\r\n");
   for (;;) {
     char choice = 0;
-    printf(
-        "Choose the currency that you want to convert from?\r\n"
-        "If you want to convert dollar to euro, enter d\r\n"
-        "If you want to convert euro to dollar, enter e\r\n");
-    fflush(stdout);
+    put_record("\r\nChoose the currency that you want to convert from?");
+    put_record("\r\nIf you want to convert dollar to euro, enter d");
+    put_record("\r\nIf you want to convert euro to dollar, enter e");
     if (scanf(" %c", &choice) != 1) {
       fputs("end of input\n", stderr);
       return 1;
     }
-    printf("\r\n");
+    put_record("\r\n");
     if (choice == 'd') {
-      printf("Please enter the dollars:\r\n");
-      fflush(stdout);
+      put_record("\r\nPlease enter the dollars:");
       const float dollars = read_amount();
-      print_value(dollars);
-      printf(" dollar is ");
-      print_value(dollars * DOLLAR_TO_EURO);
-      printf(" euro\r\n");
+      put_result(dollars, " dollar is ", dollars * DOLLAR_TO_EURO, " euro");
     } else if (choice == 'e') {
-      printf("Please enter the euros:\r\n");
-      fflush(stdout);
+      put_record("\r\nPlease enter the euros:");
       const float euros = read_amount();
-      print_value(euros);
-      printf(" euro is ");
-      print_value(euros * EURO_TO_DOLLAR);
-      printf(" dollar\r\n");
+      put_result(euros, " euro is ", euros * EURO_TO_DOLLAR, " dollar");
     } else {
-      printf("Invalid input\r\nStop - Program terminated.\r\n\r\n");
+      put_record("\r\nInvalid input");
+      put_record("\r\nStop - Program terminated.\r\n\r\n");
       return 0;
     }
-    printf("\r\n");
+    put_record("\r\n");
   }
 }

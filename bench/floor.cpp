@@ -2,7 +2,10 @@
 // with the same read and write calls as dollar-euro makes for redirected streams, and no other
 // work. Each record is one write of precomputed bytes; standard input is read in chunks of the
 // program's record capacity, only when a line is needed and the last chunk is used up, and a
-// line is everything up to the next LF, as the program consumes it.
+// line is everything up to the next LF, as the program consumes it. A line may span any number
+// of chunks. After a short read from a file an LF is stored, as the program stores one; from a
+// pipe (a FIFO or a socket) a short read is only what has arrived so far, and the line goes on
+// with the next read.
 //
 // Usage: throughput_floor SCRIPT_PATH < INPUT > OUTPUT
 //
@@ -39,15 +42,20 @@ struct Bytes {
 };
 
 // Standard input as the program's record buffer holds it: the bytes of the last read, with an
-// LF stored after a short read that does not end in one.
+// LF stored after a short read from a file that does not end in one.
 class LineReader {
  public:
+  explicit LineReader(bool from_pipe) : from_pipe_(from_pipe) {}
+
   // Consumes one line, reading further chunks while the line goes on; false at the end of the
-  // input or on a failed read.
+  // input or on a failed read. On a pipe the end of the input ends a line already begun.
   bool take_line() {
-    for (;;) {
-      if (position_ > last_ && !read_chunk()) {
-        return false;
+    for (bool begun = false;; begun = true) {
+      if (position_ > last_) {
+        const ssize_t count = read_chunk();
+        if (count <= 0) {
+          return from_pipe_ && begun && count == 0;
+        }
       }
       const size_t available = static_cast<size_t>(last_ - position_ + 1);
       const void* line_feed =
@@ -62,27 +70,37 @@ class LineReader {
   }
 
  private:
-  bool read_chunk() {
+  // One read into the buffer; the count it returned, 0 at the end of the input.
+  ssize_t read_chunk() {
     ssize_t count = 0;
     do {
       count = ::read(INPUT_DESCRIPTOR, buffer_.data(), buffer_.size());
     } while (count < 0 && errno == EINTR);
     if (count <= 0) {
-      return false;
+      return count;
     }
     position_ = 0;
     last_ = static_cast<int32_t>(count) - 1;
-    if (count < listio::RECORD_CAPACITY && buffer_[static_cast<size_t>(last_)] != LINE_FEED) {
+    if (!from_pipe_ && count < listio::RECORD_CAPACITY &&
+        buffer_[static_cast<size_t>(last_)] != LINE_FEED) {
       ++last_;
       buffer_[static_cast<size_t>(last_)] = LINE_FEED;
     }
-    return true;
+    return count;
   }
 
+  bool from_pipe_;
   std::array<uint8_t, listio::RECORD_CAPACITY> buffer_{};
   int32_t position_ = 0;
   int32_t last_ = -1;
 };
+
+// True when standard input is a pipe, a FIFO or a socket.
+bool input_is_pipe() {
+  struct stat status {};
+  return ::fstat(INPUT_DESCRIPTOR, &status) == 0 &&
+         (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+}
 
 // Writes all the bytes, one write while none is cut short, as the program does.
 bool write_record(Bytes record) {
@@ -151,7 +169,7 @@ int main(int argument_count, char** arguments) {
     next += 1 + *next;
   }
 
-  LineReader input;
+  LineReader input(input_is_pipe());
   while (next < end) {
     const uint8_t operation = *next++;
     if (operation == bench::OP_TAKE_LINE) {

@@ -4,7 +4,10 @@
 // writes for that input, in order, as one write each, with the points where it takes an input
 // line.
 //
-// Usage: make_session STEPS INPUT_PATH [SCRIPT_PATH]
+// Usage: make_session [--leading-blanks N | --trailing-blanks N] STEPS INPUT_PATH [SCRIPT_PATH]
+//
+// The padding options put N blanks before or after the value on every amount line, which the
+// program skips: the script, and so the output, stays that of the unpadded session.
 //
 // The amounts come from a fixed seed and the first k steps are the same for every STEPS >= k,
 // so a short session is a prefix of a long one. Amount values are read with std::from_chars and
@@ -92,6 +95,12 @@ constexpr std::array<std::string_view, CONSTANT_COUNT> CONSTANTS = {
 
 // A record's length is one byte of the script.
 constexpr size_t MAX_RECORD_SIZE = UINT8_MAX;
+
+// Blanks added to every amount line.
+struct Padding {
+  size_t leading = 0;
+  size_t trailing = 0;
+};
 
 class SessionWriter {
  public:
@@ -186,7 +195,8 @@ std::string field(float value) {
   return padded;
 }
 
-void add_step(SessionWriter& session, bool dollars, const std::string& amount_text) {
+void add_step(SessionWriter& session, bool dollars, const std::string& amount_text,
+              Padding padding) {
   session.write_constant(QUESTION_INDEX);
   session.write_constant(FIRST_HINT_INDEX);
   session.write_constant(SECOND_HINT_INDEX);
@@ -194,7 +204,8 @@ void add_step(SessionWriter& session, bool dollars, const std::string& amount_te
   session.take_line();
   session.write_constant(EMPTY_RECORD_INDEX);
   session.write_constant(dollars ? DOLLAR_PROMPT_INDEX : EURO_PROMPT_INDEX);
-  session.input_line(amount_text);
+  session.input_line(
+      std::string(padding.leading, ' ').append(amount_text).append(padding.trailing, ' '));
   session.take_line();
   if (!session.with_script()) {
     return;
@@ -239,8 +250,23 @@ bool write_file(const char* path, const std::string& first, const std::string& s
 int main(int argument_count, char** arguments) {
   constexpr int MIN_ARGUMENTS = 3;
   constexpr int MAX_ARGUMENTS = 4;
+  constexpr int OPTION_WORDS = 2;
+  Padding padding;
+  if (argument_count > OPTION_WORDS) {
+    const std::string_view option = arguments[1];
+    size_t* blanks = option == "--leading-blanks"    ? &padding.leading
+                     : option == "--trailing-blanks" ? &padding.trailing
+                                                     : nullptr;
+    if (blanks != nullptr) {
+      *blanks = std::strtoul(arguments[2], nullptr, static_cast<int>(DECIMAL_BASE));
+      argument_count -= OPTION_WORDS;
+      arguments += OPTION_WORDS;
+    }
+  }
   if (argument_count < MIN_ARGUMENTS || argument_count > MAX_ARGUMENTS) {
-    std::fprintf(stderr, "usage: make_session STEPS INPUT_PATH [SCRIPT_PATH]\n");
+    std::fprintf(stderr,
+                 "usage: make_session [--leading-blanks N | --trailing-blanks N] STEPS "
+                 "INPUT_PATH [SCRIPT_PATH]\n");
     return 2;
   }
   const long steps = std::strtol(arguments[1], nullptr, static_cast<int>(DECIMAL_BASE));
@@ -255,7 +281,7 @@ int main(int argument_count, char** arguments) {
   }
   std::mt19937 random(AMOUNT_SEED);
   for (long step = 0; step < steps; ++step) {
-    add_step(session, step % 2 == 0, next_amount(random));
+    add_step(session, step % 2 == 0, next_amount(random), padding);
   }
   add_stop(session);
   if (!write_file(arguments[2], session.input(), std::string())) {

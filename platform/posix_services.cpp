@@ -240,7 +240,9 @@ class SystemServices final : public PlatformServices {
     StandardDescriptor& standard = standard_descriptors_[static_cast<size_t>(descriptor)];
     if (!standard.known) {
       standard.kind = detail::classify_descriptor(descriptor);
-      standard.terminal = detail::descriptor_is_terminal(descriptor);
+      // Only a character device can be a terminal: a file or a pipe costs no question.
+      standard.terminal =
+          standard.kind == DeviceKind::CHARACTER && detail::descriptor_is_terminal(descriptor);
       standard.known = true;
     }
     return &standard;

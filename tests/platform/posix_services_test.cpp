@@ -1,8 +1,12 @@
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <pthread.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,6 +17,7 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -821,6 +826,35 @@ TEST_F(SystemServicesDeathTest, ClassifiesAStandardDescriptorOnceAtItsFirstUse) 
     end_child(first == DeviceKind::PIPE && later == DeviceKind::PIPE &&
                   detail::classify_descriptor(STANDARD_INPUT) == DeviceKind::CHARACTER,
               "classification of descriptor 0 was not kept");
+  };
+  EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+}
+
+// Ends the process with SIGSYS at its next ioctl call, whatever it asks.
+void forbid_ioctl() {
+  std::array<sock_filter, 4> filter = {{
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_ioctl, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  }};
+  const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+    end_child(false, "cannot install a seccomp filter");
+  }
+}
+
+TEST_F(SystemServicesDeathTest, AsksNoTerminalQuestionAboutAFileOrAPipe) {
+  const auto child = [] {
+    Pipe pipe = make_pipe();
+    const Descriptor file = make_file("");
+    ::dup2(pipe.read_end.get(), STANDARD_INPUT);
+    ::dup2(file.get(), STANDARD_OUTPUT);
+    forbid_ioctl();
+    end_child(system_services().classify(STANDARD_INPUT) == DeviceKind::PIPE &&
+                  system_services().classify(STANDARD_OUTPUT) == DeviceKind::DISK,
+              "a file or a pipe was classified wrongly");
   };
   EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
 }
