@@ -34,14 +34,14 @@ void ListDirectedReader::end_read() {
   started_ = false;
 }
 
-// Ends an output line still open on the shared record before the user types, so that the
-// typed line stands below the prompt; the output left in the buffer is not input.
+// Input comes from standard input: the shared record comes back to it from output statements,
+// unless output has a record of its own. An output line still open on the shared record is
+// ended before the user types, so that the typed line stands below the prompt; the output left
+// in the buffer is not input.
 void ListDirectedReader::start() {
   started_ = true;
   UnitRecord& record = console_.shared;
-  if (!console_.separate_output) {
-    record.descriptor = platform::STANDARD_INPUT;
-  }
+  record.descriptor = platform::STANDARD_INPUT;
   if (record.pending_line_end) {
     runtime::console_write(console_.services, platform::STANDARD_OUTPUT, LINE_END);
     record.last = -1;

@@ -26,10 +26,10 @@ static constexpr std::array<uint8_t, VALUE_FIELD_WIDTH + 1> BLANK_RUN = [] {
 // A record and the blank run written past its end fit the buffer.
 static_assert(VISIBLE_START + RECORD_ROOM + BLANK_RUN.size() <= RECORD_CAPACITY);
 
+// Output goes to standard output. The shared record comes back to it from the input statements'
+// standard input; a separate output record never leaves it.
 void ListDirectedWriter::begin_write() {
-  if (shared_record_) {
-    record_.descriptor = platform::STANDARD_OUTPUT;
-  }
+  record_.descriptor = platform::STANDARD_OUTPUT;
   record_.position = 0;
   separator_ = false;
   start_record();

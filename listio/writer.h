@@ -17,9 +17,7 @@ class ListDirectedWriter {
  public:
   // Statements on the output record of `console`, which must outlive the writer.
   explicit ListDirectedWriter(Console& console)
-      : services_(console.services),
-        record_(console.output_record()),
-        shared_record_(!console.separate_output) {}
+      : services_(console.services), record_(console.output_record()) {}
 
   // Starts a statement on the console output record. Writes nothing.
   void begin_write();
@@ -43,8 +41,6 @@ class ListDirectedWriter {
 
   platform::PlatformServices& services_;
   UnitRecord& record_;
-  // The record serves input statements too, which switch its descriptor to standard input.
-  bool shared_record_;
   int32_t pending_blanks_ = 0;
   int32_t room_ = 0;
   bool separator_ = false;
