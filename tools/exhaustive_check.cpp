@@ -1,5 +1,6 @@
 // Exhaustive checks of the two number engines over every binary32 bit pattern, run by hand
-// (tools/exhaustive_check.sh builds and runs it; it takes minutes on many cores).
+// (tools/exhaustive_check.sh builds and runs it; it takes minutes on many cores). Exits 0 when
+// every check passed, 1 on any mismatch.
 //
 //   exhaustive_check [format|roundtrip|all|selfcheck] [THREADS]
 //
@@ -12,7 +13,8 @@
 // shortest fixed count that tells every binary32 value apart) and the text format_real prints,
 // both converted back with convert_real_text. Counts the 9-digit texts that do not give the
 // same bits back and lists them; counts the printed texts that fail with an error (and those
-// that give other bits, which seven digits cannot avoid).
+// that give other bits, which seven digits cannot avoid). Either of the first two fails the
+// check.
 //
 // Before either (and alone with selfcheck), a sample of patterns checks the fast reference
 // against the slow string reference of the tests.
@@ -475,7 +477,7 @@ bool check_format(unsigned threads) {
   return mismatches.count.load() == 0;
 }
 
-void check_round_trip(unsigned threads) {
+bool check_round_trip(unsigned threads) {
   const auto start = std::chrono::steady_clock::now();
   Findings nine_digit_failures;
   Findings printed_errors;
@@ -521,6 +523,7 @@ void check_round_trip(unsigned threads) {
       "printed texts that convert to other bits (seven digits do not identify every "
       "value): %llu\n",
       static_cast<unsigned long long>(printed_other_bits.load()));
+  return nine_digit_failures.count.load() == 0 && printed_errors.count.load() == 0;
 }
 
 }  // namespace
@@ -545,7 +548,7 @@ int main(int argc, char** argv) {
     ok = check_format(threads);
   }
   if (mode == "roundtrip" || mode == "all") {
-    check_round_trip(threads);
+    ok = check_round_trip(threads) && ok;
   }
   std::fflush(stdout);
   return ok ? 0 : 1;
