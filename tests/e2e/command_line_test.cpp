@@ -109,8 +109,8 @@ TEST_P(AnsweredCommandLine, WritesTheTextAloneAndExits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, AnsweredCommandLine, ::testing::ValuesIn(answered_cases()),
-                         [](const ::testing::TestParamInfo<AnsweredCase>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<AnsweredCase>& case_info) {
+                           return std::string(case_info.param.name);
                          });
 
 struct IgnoredCase {
@@ -149,8 +149,8 @@ TEST_P(IgnoredCommandLine, RunsTheDialogAsWithoutArguments) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, IgnoredCommandLine, ::testing::ValuesIn(ignored_cases()),
-                         [](const ::testing::TestParamInfo<IgnoredCase>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<IgnoredCase>& case_info) {
+                           return std::string(case_info.param.name);
                          });
 
 }  // namespace

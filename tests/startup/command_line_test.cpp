@@ -48,8 +48,8 @@ TEST_P(RequestedText, IsTheAnswerOfALoneOptionOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, RequestedText, ::testing::ValuesIn(WORDS_CASES),
-                         [](const ::testing::TestParamInfo<WordsCase>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<WordsCase>& case_info) {
+                           return std::string(case_info.param.name);
                          });
 
 TEST(RequestedText, BothTextsEndEveryLineWithALineFeedAlone) {
