@@ -26,7 +26,7 @@ failed_stages=()
 # follows it up to the next status line, then ctest's list of failures.
 failing_output() {
   awk '
-    /^ *[0-9]+\/[0-9]+ Test +#/ { show = ($0 ~ /\*\*\*|Not Run|Failed/) }
+    /^ *[0-9]+\/[0-9]+ Test +#/ { show = ($0 ~ /\*\*\*/) }
     /^ *Start +[0-9]+:/ || /tests passed, / { show = 0 }
     /^The following tests (FAILED|did not run):/ { show = 1 }
     show
