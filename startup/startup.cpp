@@ -7,6 +7,7 @@
 #include "platform/fp_control.h"
 #include "platform/platform_services.h"
 #include "runtime/termination.h"
+#include "startup/command_line.h"
 #include "startup/fp_traps.h"
 
 namespace startup {
@@ -52,7 +53,11 @@ void init_io_library() {
   runtime::register_exit_handler(runtime::close_units_at_exit);
 }
 
-void start_program(int /*argument_count*/, char** arguments, char** environment) {
+void start_program(int argument_count, char** arguments, char** environment) {
+  const std::string_view requested = requested_text(argument_count, arguments);
+  if (!requested.empty()) {
+    write_requested_text(requested);
+  }
   platform::prepare_process();
   for (int32_t descriptor :
        {platform::STANDARD_INPUT, platform::STANDARD_OUTPUT, platform::STANDARD_ERROR}) {
