@@ -134,7 +134,7 @@ constexpr ExtendedReal round_accumulator(Uint128 accumulator, int32_t exponent) 
 }
 
 // The whole product, for any factors; multiply_extended takes a shorter way for most.
-[[gnu::noinline]] constexpr ExtendedReal multiply_any(ExtendedReal x, ExtendedReal y) {
+constexpr ExtendedReal multiply_any(ExtendedReal x, ExtendedReal y) {
   if (x.exponent == EXTENDED_EXPONENT_INFINITY || y.exponent == EXTENDED_EXPONENT_INFINITY) {
     return EXTENDED_INFINITY;
   }

@@ -820,15 +820,38 @@ TEST(ScaleByPowerOfTen, AppliesTheOctalDigitsFromTheLowest) {
 }
 
 TEST(ScaleByPowerOfTen, UsesOneTableEntryPerNonzeroOctalDigit) {
-  // 5200 is octal 12120: 10^16, 10^64, 10^1024 and 10^4096 in that order.
-  const ExtendedReal one = {LEADING, 0, BIAS};
-  ExtendedReal expected = one;
-  for (const size_t index : {size_t{8}, size_t{14}, size_t{22}, size_t{28}}) {
-    expected = multiply_extended(expected, NEGATIVE_POWERS[index]);
+  // The table entries of each exponent, lowest octal digit first; the expectation multiplies
+  // them in with the schoolbook product.
+  struct OctalCase {
+    int32_t exponent;
+    std::vector<size_t> indices;
+  };
+  const OctalCase cases[] = {
+      // 5200 is octal 12120: 10^16, 10^64, 10^1024 and 10^4096.
+      {5200, {8, 14, 22, 28}},
+      // 4095 is octal 7777: 10^7, 10^56, 10^448 and 10^3584.
+      {4095, {6, 13, 20, 27}},
+      // 1234 is octal 2322: 10^2, 10^16, 10^192 and 10^1024.
+      {1234, {1, 8, 16, 22}},
+      {9, {0, 7}},
+      {64, {14}},
+  };
+  const ExtendedReal x = {0xB5BF992DC9E9C616, 0x1234, BIAS + 10};
+  for (const OctalCase& c : cases) {
+    for (const bool negative : {false, true}) {
+      SCOPED_TRACE(negative ? -c.exponent : c.exponent);
+      const PowerTable& table = negative ? NEGATIVE_POWERS : POSITIVE_POWERS;
+      ExtendedReal expected = {x.high, 0, x.exponent};
+      for (const size_t index : c.indices) {
+        expected = schoolbook_multiply(expected, table[index]);
+      }
+      EXPECT_EQ(scale_by_power_of_ten(x, negative ? -c.exponent : c.exponent), expected)
+          << extended_text(expected);
+    }
   }
-  EXPECT_EQ(scale_by_power_of_ten(one, -5200), expected);
-  // The last factor takes the exponent below the extended range: the product is zero.
-  EXPECT_EQ(expected, ExtendedReal{});
+  // From 1, 10^-5200 falls below the extended range and 10^5200 above it.
+  const ExtendedReal one = {LEADING, 0, BIAS};
+  EXPECT_EQ(scale_by_power_of_ten(one, -5200), ExtendedReal{});
   EXPECT_EQ(scale_by_power_of_ten(one, 5200), EXTENDED_INFINITY);
 }
 
