@@ -390,17 +390,40 @@ constexpr int32_t ZERO_DECADE = -46;
   return true;
 }
 
+// A shortcut gives these bits, those of infinity, for a magnitude beyond the single-precision
+// range that stays within the binary64 range: the text is refused with REAL_MATH_OVERFLOW.
+constexpr uint32_t BEYOND_SINGLE_RANGE = 0x7F800000;
+
+// N * 10^E is at least 10^(count - 1 + E). From 10^39 up it is beyond the single range, and so is
+// the conversion's binary64 result: the table powers, the truncated products and the cut to 53
+// bits move it by less than a relative 2^-50. Below 10^308 (count + E at most 308) that result
+// is finite, so there is no binary64 overflow to report first.
+constexpr int32_t BEYOND_DECADE = 39;
+constexpr int32_t DOUBLE_DECADE = 308;
+
+[[gnu::always_inline]] static inline bool beyond_single(int32_t count, int64_t exponent,
+                                                        uint32_t& bits) {
+  if (count - 1 + exponent < BEYOND_DECADE || count + exponent > DOUBLE_DECADE) {
+    return false;
+  }
+  bits = BEYOND_SINGLE_RANGE;
+  return true;
+}
+
 // Any other digit value N below 2^64 with a magnitude N * 10^E up to 10^39 is estimated in
 // binary64 as N times the nearest binary64 10^E, within 3.01 units in the last place of the
 // estimate. The exponents of the binary64 table take at most two products by extended table
 // entries, which with the cut to 53 bits leave the conversion's binary64 result within 2.02
 // units of N * 10^E. Unless the estimate lies within ESTIMATE_MARGIN units of a binary32 tie,
 // no tie lies between any two of them, and the binary32 result is the estimate rounded to
-// nearest; estimates near or above the largest binary32 value take the long way.
+// nearest. Estimates more than 4 * ESTIMATE_MARGIN units above the single range bound leave the
+// result above it too; those near the bound take the long way.
 constexpr int32_t ESTIMATE_DECADE = 39;
 constexpr uint64_t ESTIMATE_MARGIN = 16;
-// Estimates this far below the single-precision range bound leave the result below it too.
+// Estimates this far below the single-precision range bound leave the result below it too, and
+// estimates this far above it leave the result above it: beyond the single range.
 constexpr uint64_t ESTIMATE_CEILING = SINGLE_RANGE_BOUND - 1 - 4 * ESTIMATE_MARGIN;
+constexpr uint64_t ESTIMATE_BEYOND = SINGLE_RANGE_BOUND + 4 * ESTIMATE_MARGIN;
 // The binary64 exponent field of 2^-126, the smallest normal binary32 value.
 constexpr int32_t SMALLEST_NORMAL_FLOAT_FIELD = FLOAT_MIN_EXPONENT + detail::DOUBLE_EXPONENT_BIAS;
 
@@ -414,6 +437,10 @@ constexpr int32_t SMALLEST_NORMAL_FLOAT_FIELD = FLOAT_MIN_EXPONENT + detail::DOU
                           DOUBLE_POWERS[static_cast<size_t>(exponent - DOUBLE_POWERS_FIRST)];
   const uint64_t estimate_bits = std::bit_cast<uint64_t>(estimate);
   if (estimate_bits > ESTIMATE_CEILING) {
+    if (estimate_bits > ESTIMATE_BEYOND) {
+      bits = BEYOND_SINGLE_RANGE;
+      return true;
+    }
     return false;
   }
   const auto field = static_cast<int32_t>(estimate_bits >> detail::DOUBLE_FRACTION_BITS);
@@ -437,8 +464,9 @@ constexpr int32_t SMALLEST_NORMAL_FLOAT_FIELD = FLOAT_MIN_EXPONENT + detail::DOU
   return true;
 }
 
-// True with the binary32 bits of the cut digits when a shortcut knows them, each shortcut
-// likewise. All-zero digits give zero whatever the exponent, as convert_exactly does.
+// True with the binary32 bits of the cut digits when a shortcut knows them (or
+// BEYOND_SINGLE_RANGE), each shortcut likewise. All-zero digits give zero whatever the exponent, as
+// convert_exactly does.
 [[gnu::always_inline]] static inline bool convert_by_shortcut(const SignificantDigits& digits,
                                                               uint32_t& bits) {
   if (digits.count == 0) {
@@ -452,7 +480,8 @@ constexpr int32_t SMALLEST_NORMAL_FLOAT_FIELD = FLOAT_MIN_EXPONENT + detail::DOU
   return single_quotient(integer, digits.exponent, bits) ||
          exact_product(integer, digits.exponent, bits) ||
          vanishing(digits.count, digits.exponent, bits) ||
-         clear_estimate(integer, digits.count, digits.exponent, bits);
+         clear_estimate(integer, digits.count, digits.exponent, bits) ||
+         beyond_single(digits.count, digits.exponent, bits);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -479,11 +508,15 @@ struct Outcome {
   float value;
 };
 
-// A magnitude that a shortcut gave, for a number that may not be the whole text.
+// A magnitude that a shortcut gave, for a number that may not be the whole text, with the checks
+// in the order of check_range (a shortcut never meets a binary64 overflow).
 [[gnu::always_inline]] static inline Outcome accept_single(const ScanResult& number, int32_t length,
                                                            uint32_t bits) {
   if (!number.digits_found || number.end != length) {
     return {false, runtime::ErrorCode::INVALID_REAL, 0.0f};
+  }
+  if (bits == BEYOND_SINGLE_RANGE) {
+    return {false, runtime::ErrorCode::REAL_MATH_OVERFLOW, 0.0f};
   }
   return {true, runtime::ErrorCode::INVALID_REAL,
           std::bit_cast<float>((number.negative ? FLOAT_SIGN_BIT : 0) | bits)};

@@ -1265,6 +1265,14 @@ TEST(RealConvert, AgreesWithItsStagesOnEveryKindOfNumber) {
     texts.push_back(digits_of(random, static_cast<int32_t>(length)) + "e" +
                     std::to_string(decade - length));
     texts.push_back("3.402823" + digits_of(random, static_cast<int32_t>(uniform(0, 12))) + "e38");
+    // Magnitudes from just below 10^39 to just above 10^40, and around 10^308 and 10^309.
+    texts.push_back(digits_of(random, static_cast<int32_t>(length)) + "e" +
+                    std::to_string(uniform(38, 40) - length));
+    texts.push_back(digits_of(random, static_cast<int32_t>(length)) + "e" +
+                    std::to_string(uniform(307, 309) - length));
+    texts.push_back("1" +
+                    std::string(static_cast<size_t>(uniform(0, 20)), uniform(0, 1) ? '0' : '9') +
+                    "e" + std::to_string(uniform(37, 40)));
     // Anything near the range ends.
     texts.push_back(digits_of(random, static_cast<int32_t>(uniform(1, 25))) + "e" +
                     std::to_string(uniform(-350, 330)));
