@@ -1,13 +1,98 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the release build (unit, end-to-end, screen and benchmark smoke
-# tests), the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, the unit tests
-# built with clang++, the end-to-end sessions with the value-checked overflow path, the
-# end-to-end sessions under valgrind memcheck, and each fuzz target for 30 seconds.
-set -euo pipefail
+# Builds and runs every test, one stage after another: the release build (unit tests, the
+# end-to-end sessions on files, pipes and a pseudo-terminal, the same sessions under valgrind
+# memcheck, the screen test in tmux, each benchmark once), the suite under AddressSanitizer
+# and UndefinedBehaviorSanitizer, with clang++ (and clang-tidy), with the overflow found by
+# its value, the Debian package (end-to-end sessions on the packaged build, lintian), then
+# each fuzz target for 30 seconds.
+#
+# Prints one line per stage: the stage, the tests passed, the seconds taken. Each stage's full
+# output goes to build/logs/<stage>.log; when a stage fails, the output of its failing tests
+# (or the end of its log, when it failed before testing) is printed after its line. Exits 0
+# when every stage passed. CTEST_PARALLEL_LEVEL sets how many tests run at once (default:
+# the machine's processors).
+set -uo pipefail
 cd "$(dirname "$0")"
 
-cmake --workflow --preset release
-cmake --workflow --preset asan
-cmake --workflow --preset clang
-cmake --workflow --preset fallback
-fuzz/run_all.sh 30
+export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
+logs=build/logs
+mkdir -p "$logs"
+
+total_passed=0
+total_failed=0
+failed_stages=()
+
+# The output of the failing tests in a ctest log: each failing test's status line and what
+# follows it up to the next status line, then ctest's list of failures.
+failing_output() {
+  awk '
+    /^ *[0-9]+\/[0-9]+ Test +#/ { show = ($0 ~ /\*\*\*/) }
+    /^ *Start +[0-9]+:/ || /tests passed, / { show = 0 }
+    /^The following tests (FAILED|did not run):/ { show = 1 }
+    show
+  ' "$1"
+}
+
+# Prints the stage's line and, on failure, what shows why. $1 stage, $2 status, $3 seconds,
+# $4 tests passed, $5 tests failed (empty when no test ran).
+report() {
+  local stage="$1" status="$2" seconds="$3" passed="$4" failed="$5" log="$logs/$1.log"
+  if [ "$status" -eq 0 ]; then
+    printf '%-9s %5s tests passed %6s s\n' "$stage" "$passed" "$seconds"
+    return
+  fi
+  failed_stages+=("$stage")
+  if [ -n "$failed" ]; then
+    printf '%-9s FAILED: %s passed, %s failed %6s s (log: %s)\n' "$stage" "$passed" "$failed" \
+      "$seconds" "$log"
+    failing_output "$log"
+  else
+    printf '%-9s FAILED before its tests ran %6s s (log: %s); its end:\n' "$stage" "$seconds" "$log"
+    tail -n 40 "$log"
+  fi
+}
+
+# One preset's workflow: configure, build, test (and, for the package, make the .deb).
+workflow_stage() {
+  local preset="$1" log="$logs/$1.log" start=$SECONDS status=0
+  cmake --workflow --preset "$preset" </dev/null >"$log" 2>&1 || status=$?
+  local line passed="" failed=""
+  line="$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)"
+  if [ -n "$line" ]; then
+    failed="$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$line")"
+    passed=$(($(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line") - failed))
+    total_passed=$((total_passed + passed))
+    total_failed=$((total_failed + failed))
+  fi
+  report "$preset" "$status" $((SECONDS - start)) "${passed:-0}" "$failed"
+}
+
+# Every fuzz target for 30 seconds; a target that runs without a finding counts as passed.
+fuzz_stage() {
+  local log="$logs/fuzz.log" start=$SECONDS status=0
+  fuzz/run_all.sh 30 </dev/null >"$log" 2>&1 || status=$?
+  local passed failed
+  passed="$(grep -c ': [0-9]* executions in .*no crash$' "$log")"
+  failed="$(grep -c ': FAILED after' "$log")"
+  total_passed=$((total_passed + passed))
+  total_failed=$((total_failed + failed))
+  if [ "$status" -ne 0 ] && [ "$failed" -gt 0 ]; then
+    printf '%-9s FAILED: %s passed, %s failed %6s s (log: %s)\n' fuzz "$passed" "$failed" \
+      $((SECONDS - start)) "$log"
+    sed -n '/^--- .* failed/,/^=== /p' "$log"
+    failed_stages+=(fuzz)
+  else
+    report fuzz "$status" $((SECONDS - start)) "$passed" ""
+  fi
+}
+
+for preset in release asan clang fallback package; do
+  workflow_stage "$preset"
+done
+fuzz_stage
+
+echo "tests: $total_passed passed, $total_failed failed"
+if [ "${#failed_stages[@]}" -gt 0 ]; then
+  echo "failed stages: ${failed_stages[*]} (logs in $logs/)"
+  exit 1
+fi

@@ -4,6 +4,12 @@
 // whole input set per iteration and reports items (texts or values) per second; the label names
 // the set. After the runs a table gives each engine's speed as a ratio to its baselines from the
 // same run (the best repetition when --benchmark_repetitions is given).
+//
+// The text sets cover every class of input the conversion treats differently: typical amounts,
+// random seven-digit amounts, random 25-digit texts, texts within one binary64 unit of a
+// binary32 tie at 9, 17 and 25 significant digits (where no shortcut can decide and the full
+// 80-bit conversion runs), subnormal magnitudes at 9 digits, 520-byte texts, and the texts
+// that overflow the single-precision range.
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +35,15 @@ namespace {
 
 constexpr size_t RANDOM_SET_SIZE = 1024;
 constexpr uint32_t TEXT_SEED = 1234567;
+constexpr uint32_t LONG_SEED = 2345678;
+constexpr uint32_t TIE_SEED = 3456789;
+constexpr uint32_t SUBNORMAL_SEED = 4567890;
+constexpr int32_t LONG_DIGITS = 25;
+constexpr size_t LONG_TEXT_LENGTH = 520;
+constexpr uint32_t FLOAT_BITS_LIMIT = 0x7F7FFFFF;  // the largest finite binary32 value
+constexpr uint32_t SUBNORMAL_LIMIT = 0x007FFFFF;   // the largest subnormal binary32 value
+constexpr int32_t TIE_BITS = 25;                   // significant bits of a binary32 tie
+constexpr size_t LONG_FORMAT_SIZE = 64;
 constexpr uint32_t BITS_SEED = 7654321;
 constexpr int32_t RANDOM_DIGITS = 7;
 constexpr uint32_t DECIMAL_BASE = 10;
@@ -79,6 +94,147 @@ const TextSet& random7_texts() {
     }
     return made;
   }();
+  return set;
+}
+
+// Random digit strings of `count` digits, the first not zero.
+std::string random_digits(std::mt19937& random, int32_t count) {
+  std::string digits;
+  digits.push_back(static_cast<char>('1' + random() % (DECIMAL_BASE - 1)));
+  for (int32_t d = 1; d < count; ++d) {
+    digits.push_back(static_cast<char>('0' + random() % DECIMAL_BASE));
+  }
+  return digits;
+}
+
+// `value` written with `digits` significant digits in the form d.ddd...e±xx.
+std::string scientific_text(double value, int32_t digits) {
+  std::array<char, LONG_FORMAT_SIZE> text{};
+  std::snprintf(text.data(), text.size(), "%.*e", digits - 1, value);
+  return text.data();
+}
+
+// Twenty-five random digits, the point at any place, and an exponent that keeps the value in
+// the single-precision range.
+const TextSet& random25_texts() {
+  static const TextSet set = [] {
+    TextSet made{"random25", {}};
+    std::mt19937 random(LONG_SEED);
+    for (size_t i = 0; i < RANDOM_SET_SIZE; ++i) {
+      const std::string digits = random_digits(random, LONG_DIGITS);
+      const size_t point = 1 + random() % (LONG_DIGITS - 1);
+      const int32_t exponent = static_cast<int32_t>(random() % 61) - 30;
+      made.texts.push_back(digits.substr(0, point) + "." + digits.substr(point) + "e" +
+                           std::to_string(exponent));
+    }
+    return made;
+  }();
+  return set;
+}
+
+// The midpoint between a random finite binary32 value and the next one, exact in binary64.
+double random_tie(std::mt19937& random) {
+  const uint32_t bits = static_cast<uint32_t>(random()) % FLOAT_BITS_LIMIT;
+  const double low = std::bit_cast<float>(bits);
+  const double high = std::bit_cast<float>(bits + 1);
+  return (low + high) / 2;
+}
+
+// Random binary32 ties and their binary64 neighbours on either side, written with 17 or 25
+// significant digits: each text lies within one binary64 unit of a tie.
+TextSet near_tie_texts(const char* name, int32_t digits) {
+  TextSet made{name, {}};
+  std::mt19937 random(TIE_SEED + static_cast<uint32_t>(digits));
+  while (made.texts.size() < RANDOM_SET_SIZE) {
+    const double tie = random_tie(random);
+    const double neighbour =
+        random() % 2 == 0 ? std::nextafter(tie, 0.0) : std::nextafter(tie, 1e300);
+    made.texts.push_back(scientific_text(random() % 3 == 0 ? tie : neighbour, digits));
+  }
+  return made;
+}
+
+// Binary32 ties that nine significant digits write exactly: halves and quarters of 25-bit odd
+// integers (8388608.50, 4194304.25), 25-bit odd integers times 8 or 16 (134217736), and
+// 3 * 5^10 = 29296875 times a power of two, written with a decimal exponent (100663296e10).
+const TextSet& near_tie9_texts() {
+  static const TextSet set = [] {
+    TextSet made{"near_tie9", {}};
+    std::mt19937 random(TIE_SEED);
+    constexpr uint32_t ODD_LOW = uint32_t{1} << (TIE_BITS - 1);
+    while (made.texts.size() < RANDOM_SET_SIZE) {
+      const uint32_t odd = (ODD_LOW + static_cast<uint32_t>(random()) % ODD_LOW) | 1;
+      std::array<char, LONG_FORMAT_SIZE> text{};
+      switch (random() % 4) {
+        case 0:  // a quarter, between 2^22 and 2^23
+          std::snprintf(text.data(), text.size(), "%.2f", odd / 4.0);
+          break;
+        case 1:  // a half, between 2^23 and 2^24, its ninth digit a zero
+          std::snprintf(text.data(), text.size(), "%.2f", odd / 2.0);
+          break;
+        case 2:  // an integer tie of nine digits
+          std::snprintf(text.data(), text.size(), "%u", odd << (3 + random() % 2));
+          break;
+        default:  // 3 * 2^k with nine digits, times 10^10: far above 2^53
+          std::snprintf(text.data(), text.size(), "%ue10", 3u << (25 + random() % 4));
+          break;
+      }
+      made.texts.push_back(text.data());
+    }
+    return made;
+  }();
+  return set;
+}
+
+const TextSet& near_tie17_texts() {
+  static const TextSet set = near_tie_texts("near_tie17", 17);
+  return set;
+}
+
+const TextSet& near_tie25_texts() {
+  static const TextSet set = near_tie_texts("near_tie25", 25);
+  return set;
+}
+
+// Random subnormal binary32 values written with nine significant digits.
+const TextSet& subnormal9_texts() {
+  static const TextSet set = [] {
+    TextSet made{"subnormal9", {}};
+    std::mt19937 random(SUBNORMAL_SEED);
+    while (made.texts.size() < RANDOM_SET_SIZE) {
+      const uint32_t bits = 1 + static_cast<uint32_t>(random()) % SUBNORMAL_LIMIT;
+      made.texts.push_back(scientific_text(std::bit_cast<float>(bits), 9));
+    }
+    return made;
+  }();
+  return set;
+}
+
+// Texts of 520 bytes: random digits with a point among them, and a short value behind a run of
+// zeros after the point.
+const TextSet& long520_texts() {
+  static const TextSet set = [] {
+    TextSet made{"long520", {}};
+    std::mt19937 random(LONG_SEED);
+    for (size_t i = 0; i < RANDOM_SET_SIZE; ++i) {
+      std::string text;
+      if (i % 2 == 0) {
+        text = random_digits(random, static_cast<int32_t>(LONG_TEXT_LENGTH - 1));
+        text.insert(1 + random() % 30, ".");
+      } else {
+        const std::string digits = random_digits(random, RANDOM_DIGITS);
+        text = "0." + std::string(LONG_TEXT_LENGTH - 2 - digits.size() - 4, '0') + digits + "e500";
+      }
+      made.texts.push_back(text);
+    }
+    return made;
+  }();
+  return set;
+}
+
+// The texts beyond the single-precision range, one beyond binary64 exponents as well.
+const TextSet& overflow_texts() {
+  static const TextSet set{"overflow", {"1e39", "3.4028235e38", "-1e39", "-3.4028235e38"}};
   return set;
 }
 
@@ -185,12 +341,20 @@ void BM_snprintf_e16(benchmark::State& state, const ValueSet* set) {
   });
 }
 
-BENCHMARK_CAPTURE(BM_convert_real, typical, &typical_texts());
-BENCHMARK_CAPTURE(BM_convert_real, random7, &random7_texts());
-BENCHMARK_CAPTURE(BM_from_chars_float, typical, &typical_texts());
-BENCHMARK_CAPTURE(BM_from_chars_float, random7, &random7_texts());
-BENCHMARK_CAPTURE(BM_strtof, typical, &typical_texts());
-BENCHMARK_CAPTURE(BM_strtof, random7, &random7_texts());
+// Every text set through each conversion.
+#define TEXT_BENCHMARKS(set)                                   \
+  BENCHMARK_CAPTURE(BM_convert_real, set, &set##_texts());     \
+  BENCHMARK_CAPTURE(BM_from_chars_float, set, &set##_texts()); \
+  BENCHMARK_CAPTURE(BM_strtof, set, &set##_texts())
+TEXT_BENCHMARKS(typical);
+TEXT_BENCHMARKS(random7);
+TEXT_BENCHMARKS(random25);
+TEXT_BENCHMARKS(near_tie9);
+TEXT_BENCHMARKS(near_tie17);
+TEXT_BENCHMARKS(near_tie25);
+TEXT_BENCHMARKS(subnormal9);
+TEXT_BENCHMARKS(long520);
+TEXT_BENCHMARKS(overflow);
 BENCHMARK_CAPTURE(BM_format_real, typical, &typical_values());
 BENCHMARK_CAPTURE(BM_format_real, random_bits, &random_bits_values());
 BENCHMARK_CAPTURE(BM_to_chars_sci16, typical, &typical_values());
@@ -227,25 +391,27 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::fprintf(out,
                  "\nSpeed ratios, items per second of the engine over the baseline's, "
                  "same run (> 1: the engine is faster):\n");
-    const std::pair<const char*, const char*> comparisons[] = {
-        {"BM_convert_real/typical", "BM_from_chars_float/typical"},
-        {"BM_convert_real/typical", "BM_strtof/typical"},
-        {"BM_convert_real/random7", "BM_from_chars_float/random7"},
-        {"BM_convert_real/random7", "BM_strtof/random7"},
-        {"BM_format_real/typical", "BM_to_chars_sci16/typical"},
-        {"BM_format_real/typical", "BM_snprintf_e16/typical"},
-        {"BM_format_real/random_bits", "BM_to_chars_sci16/random_bits"},
-        {"BM_format_real/random_bits", "BM_snprintf_e16/random_bits"},
-    };
+    std::vector<std::pair<std::string, std::string>> comparisons;
+    for (const char* set : {"typical", "random7", "random25", "near_tie9", "near_tie17",
+                            "near_tie25", "subnormal9", "long520", "overflow"}) {
+      const std::string engine = std::string("BM_convert_real/") + set;
+      comparisons.emplace_back(engine, std::string("BM_from_chars_float/") + set);
+      comparisons.emplace_back(engine, std::string("BM_strtof/") + set);
+    }
+    for (const char* set : {"typical", "random_bits"}) {
+      const std::string engine = std::string("BM_format_real/") + set;
+      comparisons.emplace_back(engine, std::string("BM_to_chars_sci16/") + set);
+      comparisons.emplace_back(engine, std::string("BM_snprintf_e16/") + set);
+    }
     for (const auto& [engine, baseline] : comparisons) {
       const double engine_rate = rate(engine);
       const double baseline_rate = rate(baseline);
       if (engine_rate <= 0.0 || baseline_rate <= 0.0) {
         continue;
       }
-      std::fprintf(out, "  %-28s / %-31s = %6.2f  (%.1f vs %.1f ns/item)\n", engine, baseline,
-                   engine_rate / baseline_rate, NANOSECONDS_PER_SECOND / engine_rate,
-                   NANOSECONDS_PER_SECOND / baseline_rate);
+      std::fprintf(out, "  %-28s / %-31s = %6.2f  (%.1f vs %.1f ns/item)\n", engine.c_str(),
+                   baseline.c_str(), engine_rate / baseline_rate,
+                   NANOSECONDS_PER_SECOND / engine_rate, NANOSECONDS_PER_SECOND / baseline_rate);
     }
     std::fflush(out);
   }

@@ -8,7 +8,8 @@
 // nearest single-precision value or a neighbour of it (the conversion rounds twice, through an
 // 80-bit value and binary64), an integer below 2^53 converts to its nearest value exactly, and
 // 6104 and 6102 come only for magnitudes beyond the single-precision and binary64 ranges.
-// The text with its sign changed converts to the negated value or fails alike.
+// The text with its sign changed converts to the negated value or fails alike. And the contract of
+// the shortcuts: the conversion gives what the 80-bit path alone gives, bit for bit.
 
 #include <bit>
 #include <cfloat>
@@ -182,11 +183,17 @@ uint32_t float_bits(float value) {
   return std::bit_cast<uint32_t>(value);
 }
 
-listio::RealConversion convert(const uint8_t* bytes, size_t size) {
-  // Exactly `size` bytes on the heap: a read beyond them is caught.
+// Either conversion of a copy of exactly `size` bytes on the heap: a read beyond them is caught.
+listio::RealConversion convert(
+    const uint8_t* bytes, size_t size,
+    listio::RealConversion (*conversion)(const uint8_t*, int32_t) = listio::convert_real_text) {
   const std::unique_ptr<uint8_t[]> text(new uint8_t[size]);
   std::memcpy(text.get(), bytes, size);
-  return listio::convert_real_text(text.get(), static_cast<int32_t>(size));
+  return conversion(text.get(), static_cast<int32_t>(size));
+}
+
+bool same(const listio::RealConversion& a, const listio::RealConversion& b) {
+  return a.ok == b.ok && (a.ok ? float_bits(a.value) == float_bits(b.value) : a.error == b.error);
 }
 
 void check_against_c_library(const PlainNumber& number, const listio::RealConversion& result) {
@@ -264,6 +271,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const listio::RealConversion result = convert(data, size);
+  check(same(result, convert(data, size, listio::convert_real_text_exactly)),
+        "a shortcut differs from the exact conversion");
   if (result.ok) {
     check((float_bits(result.value) & EXPONENT_MASK) != EXPONENT_MASK,
           "a converted value is not finite");

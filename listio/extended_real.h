@@ -3,32 +3,14 @@
 #include <bit>
 #include <cstdint>
 
-// Nonnegative values of the extended format used while a decimal text is converted: an 80-bit
-// significand and a 15-bit biased exponent. The sign is kept by the caller. The product and
-// the rounding to binary64 reproduce the conversion's own truncations bit for bit, and use
-// integer arithmetic only, so they never raise a floating-point exception.
+#include "listio/extended_format.h"
+#include "listio/power_tables.h"
+
+// The arithmetic of the conversion on extended values: the exact value of the digits, the
+// product, the scaling by a power of ten and the rounding to binary64. They reproduce the
+// conversion's own truncations bit for bit and use integer arithmetic only, so they never raise
+// a floating-point exception.
 namespace listio {
-
-inline constexpr int32_t EXTENDED_EXPONENT_BIAS = 16383;
-inline constexpr int32_t EXTENDED_SIGNIFICAND_BITS = 80;
-// Exponent field of infinity; finite values use 0 to 0x7FFE.
-inline constexpr int32_t EXTENDED_EXPONENT_INFINITY = 0x7FFF;
-// The explicit leading bit of a normalized significand (bit 79), as a bit of `high`.
-inline constexpr uint64_t EXTENDED_LEADING_BIT = uint64_t{1} << 63;
-
-// A value with exponent field E (1 to 0x7FFE) and significand S is S * 2^(E - 16383 - 79);
-// bit 79 of S is set when the value is normalized. Exponent field 0 holds zero (S = 0) or a
-// subnormal value S * 2^(1 - 16383 - 79). Exponent field 0x7FFF with S = 2^79 is infinity.
-struct ExtendedReal {
-  uint64_t high = 0;      // significand bits 16 to 79
-  uint16_t low = 0;       // significand bits 0 to 15
-  uint16_t exponent = 0;  // biased exponent field, 0 to 0x7FFF
-
-  friend constexpr bool operator==(const ExtendedReal&, const ExtendedReal&) = default;
-};
-
-inline constexpr ExtendedReal EXTENDED_INFINITY = {EXTENDED_LEADING_BIT, 0,
-                                                   EXTENDED_EXPONENT_INFINITY};
 
 // How the binary64 result of round_to_double relates to the extended value.
 enum class DoubleStatus {
@@ -237,6 +219,62 @@ constexpr ExtendedReal multiply_extended(ExtendedReal x, ExtendedReal y) {
     }
   }
   return detail::multiply_any(x, y);
+}
+
+// The extended value of the integer that the significant digits form (below 2^80), exactly,
+// normalized; zero for 0.
+constexpr ExtendedReal digits_to_extended(detail::Uint128 integer) {
+  // The exponent field of an integer whose bit 79 is its leading bit.
+  constexpr int32_t INTEGER_EXPONENT = EXTENDED_EXPONENT_BIAS + EXTENDED_SIGNIFICAND_BITS - 1;
+  const auto high = static_cast<uint64_t>(integer >> detail::HALF_BITS);
+  if (high == 0) {
+    const auto value = static_cast<uint64_t>(integer);
+    if (value == 0) {
+      return {};
+    }
+    const int32_t zeros = std::countl_zero(value);
+    const int32_t field = INTEGER_EXPONENT - detail::WORD_BITS - zeros;
+    return {value << zeros, 0, static_cast<uint16_t>(field)};
+  }
+  const int32_t shift =
+      detail::leading_zeros(integer) - (detail::ACCUMULATOR_BITS - EXTENDED_SIGNIFICAND_BITS);
+  return detail::make_extended(integer << shift, INTEGER_EXPONENT - shift);
+}
+
+namespace detail {
+
+inline constexpr int32_t OCTAL_DIGIT_BITS = 3;
+inline constexpr uint32_t OCTAL_DIGIT_MASK = (uint32_t{1} << OCTAL_DIGIT_BITS) - 1;
+
+// Multiplies by the table power of each nonzero octal digit of `magnitude`, lowest first.
+[[gnu::always_inline]] constexpr ExtendedReal multiply_powers(ExtendedReal x,
+                                                              const PowerTable& table,
+                                                              uint32_t magnitude) {
+  for (const ExtendedReal* place = table.data(); magnitude != 0;
+       place += POWERS_PER_OCTAL_DIGIT, magnitude >>= OCTAL_DIGIT_BITS) {
+    const uint32_t digit = magnitude & OCTAL_DIGIT_MASK;
+    if (digit != 0) {
+      x = multiply_extended(x, place[digit - 1]);
+    }
+  }
+  return x;
+}
+
+}  // namespace detail
+
+// `x` times 10^exponent, |exponent| at most 5200 (MAX_DECIMAL_EXPONENT of the conversion):
+// unchanged for 0; otherwise the low 16 significand bits are cleared and one table power per
+// nonzero octal digit of |exponent| is multiplied in with multiply_extended, from the lowest
+// digit up.
+[[gnu::always_inline]] constexpr ExtendedReal scale_by_power_of_ten(ExtendedReal x,
+                                                                    int32_t exponent) {
+  if (exponent == 0) {
+    return x;
+  }
+  x.low = 0;  // only the top 64 bits of the digits' value take part
+  return exponent > 0
+             ? detail::multiply_powers(x, POSITIVE_POWERS, static_cast<uint32_t>(exponent))
+             : detail::multiply_powers(x, NEGATIVE_POWERS, static_cast<uint32_t>(-exponent));
 }
 
 // The binary64 value of an extended magnitude. The significand is cut to 53 bits by the rule of

@@ -4,7 +4,39 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "listio/extended_real.h"
+#include "listio/extended_format.h"
+
+// The powers of ten of the number engines, exact or rounded, in three forms.
+namespace listio {
+
+// Decimal digits whose integer always fits in 64 bits.
+inline constexpr int32_t MAX_DIGITS_IN_64_BITS = 19;
+
+// 10^k for k = 0 to 19, every power of ten below 2^64, exact; entry k is 10^k. Both engines use
+// them: the conversion's shortcuts and the formatter's digit rounding. The entries were printed
+// by tools/power_tables.py.
+inline constexpr std::array<uint64_t, MAX_DIGITS_IN_64_BITS + 1> POWERS_OF_TEN = {
+    1u,                     // 10^0
+    10u,                    // 10^1
+    100u,                   // 10^2
+    1000u,                  // 10^3
+    10000u,                 // 10^4
+    100000u,                // 10^5
+    1000000u,               // 10^6
+    10000000u,              // 10^7
+    100000000u,             // 10^8
+    1000000000u,            // 10^9
+    10000000000u,           // 10^10
+    100000000000u,          // 10^11
+    1000000000000u,         // 10^12
+    10000000000000u,        // 10^13
+    100000000000000u,       // 10^14
+    1000000000000000u,      // 10^15
+    10000000000000000u,     // 10^16
+    100000000000000000u,    // 10^17
+    1000000000000000000u,   // 10^18
+    10000000000000000000u,  // 10^19
+};
 
 // Powers of ten by which a decimal significand is scaled. Entry i of each table is
 // 10^(d * 8^k) (10^-(d * 8^k) in the negative table) with k = i / 7 and d = i % 7 + 1 for
@@ -13,7 +45,6 @@
 // Each entry is the power rounded to the nearest value with an 80-bit significand whose bit
 // 79 is set (no power here is a tie), written as {significand bits 16 to 79, bits 0 to 15,
 // biased exponent}. The entries were printed by tools/power_tables.py.
-namespace listio {
 
 // Nonzero values of one octal digit, and the number of entries per table.
 inline constexpr int32_t POWERS_PER_OCTAL_DIGIT = 7;
@@ -223,5 +254,6 @@ static_assert(detail::exponents_move(POSITIVE_POWERS, true));
 static_assert(detail::exponents_move(NEGATIVE_POWERS, false));
 static_assert(detail::all_normalized(POSITIVE_POWERS));
 static_assert(detail::all_normalized(NEGATIVE_POWERS));
+static_assert(POWERS_OF_TEN[MAX_DIGITS_IN_64_BITS] > UINT64_MAX / 10);
 
 }  // namespace listio

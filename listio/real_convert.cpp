@@ -14,9 +14,6 @@
 namespace listio {
 
 using detail::HALF_BITS;
-using detail::MAX_DECIMAL_EXPONENT;
-using detail::MAX_DIGITS_IN_64_BITS;
-using detail::STORED_DIGITS;
 using detail::Uint128;
 
 // Stands for every byte at or past the end of the text; it is none of the bytes a number holds.
@@ -33,11 +30,6 @@ constexpr uint64_t HIGH_BITS = 0x8080808080808080;
 // The inverse of 5 modulo 2^64.
 constexpr uint64_t INVERSE_OF_FIVE = 0xCCCCCCCCCCCCCCCD;
 static_assert(INVERSE_OF_FIVE * 5 == 1);
-// The exponent field of an integer whose bit 79 is its leading bit.
-constexpr int32_t INTEGER_EXPONENT = EXTENDED_EXPONENT_BIAS + EXTENDED_SIGNIFICAND_BITS - 1;
-constexpr int32_t OCTAL_BASE = 8;
-constexpr int32_t OCTAL_DIGIT_BITS = 3;
-constexpr uint32_t OCTAL_DIGIT_MASK = OCTAL_BASE - 1;
 
 // Magnitude bits of the largest binary64 value accepted for single precision: the largest
 // binary32 value plus one unit in the last place of binary64 (0x1.fffffe0000001p+127).
@@ -56,63 +48,6 @@ constexpr uint64_t SMALLEST_NORMAL_FLOAT =
 // Moves a binary64 exponent field, shifted to binary32's place, to binary32's bias.
 constexpr uint64_t REBIAS = uint64_t{detail::DOUBLE_EXPONENT_BIAS - FLOAT_EXPONENT_BIAS}
                             << FLOAT_FRACTION_BITS;
-
-// 10^0 to 10^19, every power of ten below 2^64.
-constexpr std::array<uint64_t, MAX_DIGITS_IN_64_BITS + 1> POWERS_OF_TEN = [] {
-  std::array<uint64_t, MAX_DIGITS_IN_64_BITS + 1> powers{};
-  uint64_t power = 1;
-  for (uint64_t& entry : powers) {
-    entry = power;
-    power *= DECIMAL_BASE;
-  }
-  return powers;
-}();
-
-// Four kinds of numbers have a result known without the extended arithmetic; for each the
-// conversion below gives what the full conversion gives, bit for bit.
-//
-// Decimal exponents from 0 to MAX_EXACT_EXPONENT use only the factors 10^1 to 10^8, whose
-// significand words 0 to 2 are zero. A digit value below 2^53 has zero low words as well, so
-// every word pair of each product is formed: when N * 10^E is below 2^53 too, nothing is
-// truncated or rounded and the binary64 result is N * 10^E exactly.
-constexpr int32_t MAX_EXACT_EXPONENT = 15;
-constexpr uint64_t EXACT_LIMIT = uint64_t{1} << (detail::DOUBLE_FRACTION_BITS + 1);
-// The largest digit value N for which N * 10^E stays below 2^53.
-constexpr std::array<uint64_t, MAX_EXACT_EXPONENT + 1> EXACT_DIGIT_LIMITS = [] {
-  std::array<uint64_t, MAX_EXACT_EXPONENT + 1> limits{};
-  for (size_t i = 0; i < limits.size(); ++i) {
-    limits[i] = (EXACT_LIMIT - 1) / POWERS_OF_TEN[i];
-  }
-  return limits;
-}();
-
-// Digit values N below 2^24 with decimal exponents -1 to -7 are converted with one product by
-// an entry of the negative table, whose truncations and roundings together move the binary64
-// result by less than a relative 2^-51.9. N / 10^k is never a binary32 tie (a dyadic N / 10^k
-// has fewer than 24 significant bits), and it lies at least a relative 1 / (10^k * 2^25) >=
-// 2^-48.3 from every binary32 tie, so the binary32 result is N / 10^k rounded to nearest: the
-// quotient of the exactly representable single-precision operands, which IEEE division
-// rounds once.
-constexpr int32_t MAX_QUOTIENT_EXPONENT = 7;
-constexpr uint64_t QUOTIENT_DIVIDEND_LIMIT = uint64_t{1} << 24;
-constexpr std::array<float, MAX_QUOTIENT_EXPONENT + 1> QUOTIENT_DIVISORS = {1.0f, 1e1f, 1e2f, 1e3f,
-                                                                            1e4f, 1e5f, 1e6f, 1e7f};
-
-// Any other digit value N below 2^64 with a magnitude N * 10^E from 10^-46 to 10^39 is
-// estimated in binary64 as N times the nearest binary64 10^E, within 3.01 units in the last
-// place of the estimate. The exponents of the binary64 table take at most two products by
-// extended table entries, which with the cut to 53 bits leave the conversion's binary64 result
-// within 2.02 units of N * 10^E. Unless the estimate lies within ESTIMATE_MARGIN units of a
-// binary32 tie, no tie lies between any two of them, and the binary32 result is the estimate
-// rounded to nearest; estimates near or above the largest binary32 value take the long way.
-// Below 10^-46 the result is zero, far from the smallest tie 2^-150.
-constexpr int32_t ZERO_DECADE = -46;
-constexpr int32_t ESTIMATE_DECADE = 39;
-constexpr uint64_t ESTIMATE_MARGIN = 16;
-// Estimates this far below the single-precision range bound leave the result below it too.
-constexpr uint64_t ESTIMATE_CEILING = SINGLE_RANGE_BOUND - 1 - 4 * ESTIMATE_MARGIN;
-// The binary64 exponent field of 2^-126, the smallest normal binary32 value.
-constexpr int32_t SMALLEST_NORMAL_FLOAT_FIELD = FLOAT_MIN_EXPONENT + detail::DOUBLE_EXPONENT_BIAS;
 
 static constexpr bool is_digit(uint8_t byte) {
   return byte >= '0' && byte <= '9';
@@ -198,46 +133,10 @@ static Uint128 digits_integer(const uint8_t* digits, int32_t count) {
          eight_digits_value(tail);
 }
 
-// The extended value of an integer, exactly, normalized; zero for 0.
-static ExtendedReal integer_to_extended(uint64_t value) {
-  if (value == 0) {
-    return {};
-  }
-  const int32_t zeros = std::countl_zero(value);
-  const int32_t field = INTEGER_EXPONENT - detail::WORD_BITS - zeros;
-  return {value << zeros, 0, static_cast<uint16_t>(field)};
-}
+// ---------------------------------------------------------------------------------------------
+// Scanning and cutting the digits.
 
-// The extended value of an integer below 2^80, exactly, normalized; zero for 0.
-static ExtendedReal wide_integer_to_extended(Uint128 value) {
-  if (value >> HALF_BITS == 0) {
-    return integer_to_extended(static_cast<uint64_t>(value));
-  }
-  const int32_t shift =
-      detail::leading_zeros(value) - (detail::ACCUMULATOR_BITS - EXTENDED_SIGNIFICAND_BITS);
-  return detail::make_extended(value << shift, INTEGER_EXPONENT - shift);
-}
-
-// What the scanner finds. The stored digits are not copied: they are the first
-// `integer_count` digits of the integer part (after its leading zeros) followed by the first
-// `fraction_count` digits of the fraction (after its leading zeros when the integer part has
-// no stored digit).
-struct ScanFields {
-  const uint8_t* integer_digits = nullptr;
-  const uint8_t* fraction_digits = nullptr;
-  int32_t integer_count = 0;
-  int32_t fraction_count = 0;
-  uint64_t value = 0;  // the integer of the stored digits, modulo 2^64
-  int32_t adjustment = 0;
-  int32_t exponent = 0;
-  int32_t end = 0;
-  bool negative = false;
-  bool exponent_negative = false;
-  bool digits_found = false;
-};
-
-// Writes the digit values of the stored digits to `digits`, which has room for STORED_DIGITS.
-static void copy_stored_digits(const ScanFields& fields, uint8_t* digits) {
+int32_t copy_stored_digits(const ScanResult& number, uint8_t* digits) {
   uint8_t* const digits_end = digits + STORED_DIGITS;
   const auto copy = [&digits, digits_end](const uint8_t* from, int32_t count) {
     for (; count >= SWAR_DIGITS && digits_end - digits >= SWAR_DIGITS;
@@ -251,16 +150,17 @@ static void copy_stored_digits(const ScanFields& fields, uint8_t* digits) {
       *digits++ = digit_value(*from++);
     }
   };
-  copy(fields.integer_digits, fields.integer_count);
-  copy(fields.fraction_digits, fields.fraction_count);
+  copy(number.integer_digits, number.integer_count);
+  copy(number.fraction_digits, number.fraction_count);
+  return number.digit_count();
 }
 
 // The states of the number syntax map onto the phases below: Start and Sign; Point; the
 // zeros of LeadingZeros; Integer; Fraction; ExponentLetter or SignExponent with ExponentSign;
 // ExponentZeros and ExponentDigits. Where a state stops at the start the end is 0, where it
 // stops at the fallback the end is the exponent letter or sign that began the exponent.
-[[gnu::always_inline]] static inline ScanFields scan(const uint8_t* text, int32_t length) {
-  ScanFields fields;
+ScanResult scan_number(const uint8_t* text, int32_t length) {
+  ScanResult number;
   const uint8_t* const text_end = text + length;
   const auto byte_at = [text_end](const uint8_t* at) { return at < text_end ? *at : END_OF_TEXT; };
   const auto offset = [text](const uint8_t* at) { return static_cast<int32_t>(at - text); };
@@ -305,148 +205,242 @@ static void copy_stored_digits(const ScanFields& fields, uint8_t* digits) {
   }
   uint8_t byte = byte_at(at);
   if (is_sign(byte)) {
-    fields.negative = byte == '-';
+    number.negative = byte == '-';
     byte = byte_at(++at);
     if (!is_digit(byte) && byte != '.') {
-      return fields;  // a sign alone: the number is empty, its end 0
+      return number;  // a sign alone: the number is empty, its end 0
     }
   } else if (!is_digit(byte) && byte != '.') {
-    fields.end = offset(at);
-    return fields;
+    number.end = offset(at);
+    return number;
   }
 
   bool fraction = false;
   if (byte == '.') {
     if (!is_digit(byte_at(++at))) {
-      return fields;  // a point without a digit: the number is empty, its end 0
+      return number;  // a point without a digit: the number is empty, its end 0
     }
     fraction = true;
   } else {
-    fields.digits_found = true;
-    fields.integer_digits = skip_zeros(at);
-    at = take_digits(fields.integer_digits);
-    const auto run = static_cast<int32_t>(at - fields.integer_digits);
-    fields.integer_count = run < STORED_DIGITS ? run : STORED_DIGITS;
-    fields.adjustment = run - fields.integer_count;  // digits beyond the stored ones
+    number.digits_found = true;
+    number.integer_digits = skip_zeros(at);
+    at = take_digits(number.integer_digits);
+    const auto run = static_cast<int32_t>(at - number.integer_digits);
+    number.integer_count = run < STORED_DIGITS ? run : STORED_DIGITS;
+    number.adjustment = run - number.integer_count;  // digits beyond the stored ones
     if (byte_at(at) == '.') {
       ++at;
       fraction = true;
     }
   }
   if (fraction) {
-    fields.digits_found = true;
-    if (fields.integer_count == 0) {
+    number.digits_found = true;
+    if (number.integer_count == 0) {
       const uint8_t* const zeros = at;
       at = skip_zeros(at);
-      fields.adjustment -= static_cast<int32_t>(at - zeros);
+      number.adjustment -= static_cast<int32_t>(at - zeros);
     }
-    fields.fraction_digits = at;
+    number.fraction_digits = at;
     at = take_digits(at);  // digits beyond the stored ones are ignored
-    const auto run = static_cast<int32_t>(at - fields.fraction_digits);
-    const int32_t room = STORED_DIGITS - fields.integer_count;
-    fields.fraction_count = run < room ? run : room;
-    fields.adjustment -= fields.fraction_count;
+    const auto run = static_cast<int32_t>(at - number.fraction_digits);
+    const int32_t room = STORED_DIGITS - number.integer_count;
+    number.fraction_count = run < room ? run : room;
+    number.adjustment -= number.fraction_count;
   }
-  fields.value = value;
+  number.value = value;
 
   byte = byte_at(at);
   const uint8_t* const fallback = at;
   if (is_exponent_letter(byte)) {
     byte = byte_at(++at);
   } else if (!is_sign(byte)) {
-    fields.end = offset(at);
-    return fields;
+    number.end = offset(at);
+    return number;
   }
   if (is_sign(byte)) {
-    fields.exponent_negative = byte == '-';
+    number.exponent_negative = byte == '-';
     byte = byte_at(++at);
   }
   if (!is_digit(byte)) {
-    fields.end = offset(fallback);  // an incomplete exponent is not part of the number
-    return fields;
+    number.end = offset(fallback);  // an incomplete exponent is not part of the number
+    return number;
   }
   int32_t exponent = 0;
   for (at = skip_zeros(at); at < text_end && is_digit(*at); ++at) {
     if (exponent <= MAX_DECIMAL_EXPONENT) {
       exponent = exponent * DECIMAL_BASE + digit_value(*at);
       if (exponent > MAX_DECIMAL_EXPONENT) {
-        exponent = detail::CAPPED_EXPONENT;  // the remaining digits are skipped
+        exponent = CAPPED_EXPONENT;  // the remaining digits are skipped
       }
     }
   }
-  fields.exponent = exponent;
-  fields.end = offset(at);
-  return fields;
+  number.exponent = exponent;
+  number.end = offset(at);
+  return number;
 }
 
-// Rounds on a 25th stored digit and drops trailing zeros; see detail::cut_digits.
-static void cut(uint8_t* digits, int32_t& count, int32_t& adjustment) {
-  if (count == STORED_DIGITS) {
-    if (digits[STORED_DIGITS - 1] >= ROUNDING_DIGIT) {
-      ++digits[STORED_DIGITS - 2];
+SignificantDigits cut_digits(const ScanResult& number) {
+  int32_t count = number.digit_count();
+  int32_t adjustment = number.adjustment;
+  Uint128 integer = number.value;
+  if (count <= MAX_DIGITS_IN_64_BITS) {
+    // No 25th digit to round on, and the integer of the digits is at hand: only trailing zeros
+    // go. The first stored digit is not 0, so the integer is not 0 while digits remain. A
+    // multiple of 10 times the inverse of 5 is twice its tenth; rotated by one bit, any other
+    // integer gives more than the largest tenth.
+    uint64_t value = number.value;
+    while (count > 0) {
+      const uint64_t tenth = std::rotr(value * INVERSE_OF_FIVE, 1);
+      if (tenth > UINT64_MAX / DECIMAL_BASE) {
+        break;
+      }
+      value = tenth;
+      --count;
+      ++adjustment;
     }
-    --count;
-    ++adjustment;
-  }
-  while (count > 0 && digits[count - 1] == 0) {
-    --count;
-    ++adjustment;
-  }
-}
-
-// Multiplies by the table power of each nonzero octal digit of `magnitude`, lowest first.
-[[gnu::always_inline]] static inline ExtendedReal multiply_powers(ExtendedReal x,
-                                                                  const PowerTable& table,
-                                                                  uint32_t magnitude) {
-  for (const ExtendedReal* place = table.data(); magnitude != 0;
-       place += POWERS_PER_OCTAL_DIGIT, magnitude >>= OCTAL_DIGIT_BITS) {
-    const uint32_t digit = magnitude & OCTAL_DIGIT_MASK;
-    if (digit != 0) {
-      x = multiply_extended(x, place[digit - 1]);
+    integer = value;
+  } else {
+    std::array<uint8_t, STORED_DIGITS> digits;
+    copy_stored_digits(number, digits.data());
+    if (count == STORED_DIGITS) {
+      if (digits[STORED_DIGITS - 1] >= ROUNDING_DIGIT) {
+        ++digits[STORED_DIGITS - 2];
+      }
+      --count;
+      ++adjustment;
     }
+    while (count > 0 && digits[static_cast<size_t>(count - 1)] == 0) {
+      --count;
+      ++adjustment;
+    }
+    integer = digits_integer(digits.data(), count);
   }
-  return x;
+  const int64_t exponent =
+      int64_t{number.exponent_negative ? -number.exponent : number.exponent} + adjustment;
+  return {integer, count, exponent};
 }
 
-[[gnu::always_inline]] static inline ExtendedReal scale(ExtendedReal x, int32_t exponent) {
-  assert(exponent >= -MAX_DECIMAL_EXPONENT && exponent <= MAX_DECIMAL_EXPONENT);
-  if (exponent == 0) {
-    return x;
+// ---------------------------------------------------------------------------------------------
+// The shortcuts. Each gives the binary32 bits of a magnitude N * 10^E, N below 2^64 and not 0,
+// for the numbers it takes, and those bits are what convert_exactly and the rounding to
+// binary32 give, bit for bit; the proof is beside each. The tests and the fuzzer compare the
+// whole conversion with convert_real_text_exactly.
+
+// Decimal exponents from 0 to MAX_EXACT_EXPONENT use only the factors 10^1 to 10^8, whose
+// significand words 0 to 2 are zero. A digit value below 2^53 has zero low words as well, so
+// every word pair of each product is formed: when N * 10^E is below 2^53 too, nothing is
+// truncated or rounded and the binary64 result is N * 10^E exactly, which the conversion to
+// binary32 rounds once.
+constexpr int32_t MAX_EXACT_EXPONENT = 15;
+constexpr uint64_t EXACT_LIMIT = uint64_t{1} << (detail::DOUBLE_FRACTION_BITS + 1);
+// The largest digit value N for which N * 10^E stays below 2^53.
+constexpr std::array<uint64_t, MAX_EXACT_EXPONENT + 1> EXACT_DIGIT_LIMITS = [] {
+  std::array<uint64_t, MAX_EXACT_EXPONENT + 1> limits{};
+  for (size_t i = 0; i < limits.size(); ++i) {
+    limits[i] = (EXACT_LIMIT - 1) / POWERS_OF_TEN[i];
   }
-  x.low = 0;  // only the top 64 bits of the digits' value take part
-  return exponent > 0 ? multiply_powers(x, POSITIVE_POWERS, static_cast<uint32_t>(exponent))
-                      : multiply_powers(x, NEGATIVE_POWERS, static_cast<uint32_t>(-exponent));
+  return limits;
+}();
+
+[[gnu::always_inline]] static inline bool exact_product(uint64_t integer, int64_t exponent,
+                                                        uint32_t& bits) {
+  if (exponent < 0 || exponent > MAX_EXACT_EXPONENT ||
+      integer > EXACT_DIGIT_LIMITS[static_cast<size_t>(exponent)]) {
+    return false;
+  }
+  const uint64_t product = integer * POWERS_OF_TEN[static_cast<size_t>(exponent)];
+  bits = std::bit_cast<uint32_t>(static_cast<float>(static_cast<int64_t>(product)));
+  return true;
 }
 
-// The binary32 bits of a magnitude N * 10^E with N below 2^64, when a shortcut knows them
-// without the extended arithmetic (see the shortcut tables above); `digits` bounds N by 10^digits.
-[[gnu::always_inline]] static inline bool known_single(uint64_t integer, int32_t digits,
-                                                       int32_t exponent, uint32_t& bits) {
-  if (exponent < 0 && exponent >= -MAX_QUOTIENT_EXPONENT && integer < QUOTIENT_DIVIDEND_LIMIT) {
-    const float quotient = static_cast<float>(static_cast<int32_t>(integer)) /
-                           QUOTIENT_DIVISORS[static_cast<size_t>(-exponent)];
-    bits = std::bit_cast<uint32_t>(quotient);
-    return true;
+// Digit values N below 2^24 with decimal exponents -1 to -7 are converted with one product by
+// an entry of the negative table, whose truncations and roundings together move the binary64
+// result by less than a relative 2^-51.9. N / 10^k is never a binary32 tie (a dyadic N / 10^k
+// has fewer than 24 significant bits), and it lies at least a relative 1 / (10^k * 2^25) >=
+// 2^-48.3 from every binary32 tie, so the binary32 result is N / 10^k rounded to nearest: the
+// quotient of the exactly representable single-precision operands, which IEEE division
+// rounds once.
+constexpr int32_t MAX_QUOTIENT_EXPONENT = 7;
+constexpr uint64_t QUOTIENT_DIVIDEND_LIMIT = uint64_t{1} << 24;
+constexpr std::array<float, MAX_QUOTIENT_EXPONENT + 1> QUOTIENT_DIVISORS = {1.0f, 1e1f, 1e2f, 1e3f,
+                                                                            1e4f, 1e5f, 1e6f, 1e7f};
+
+[[gnu::always_inline]] static inline bool single_quotient(uint64_t integer, int64_t exponent,
+                                                          uint32_t& bits) {
+  if (exponent >= 0 || exponent < -MAX_QUOTIENT_EXPONENT || integer >= QUOTIENT_DIVIDEND_LIMIT) {
+    return false;
   }
-  if (exponent >= 0 && exponent <= MAX_EXACT_EXPONENT &&
-      integer <= EXACT_DIGIT_LIMITS[static_cast<size_t>(exponent)]) {
-    // The exact integer, rounded once to binary32.
-    const uint64_t product = integer * POWERS_OF_TEN[static_cast<size_t>(exponent)];
-    bits = std::bit_cast<uint32_t>(static_cast<float>(static_cast<int64_t>(product)));
-    return true;
+  const float quotient = static_cast<float>(static_cast<int32_t>(integer)) /
+                         QUOTIENT_DIVISORS[static_cast<size_t>(-exponent)];
+  bits = std::bit_cast<uint32_t>(quotient);
+  return true;
+}
+
+// A magnitude below 10^-46 gives zero: the 80-bit product and the cut to binary64 stay within a
+// few binary64 units of it, far below the smallest binary32 tie 2^-150 (about 7e-46).
+constexpr int32_t ZERO_DECADE = -46;
+
+// `count` digits bound N by 10^count.
+[[gnu::always_inline]] static inline bool vanishing(int32_t count, int64_t exponent,
+                                                    uint32_t& bits) {
+  if (count + exponent > ZERO_DECADE) {
+    return false;
   }
-  const int32_t decade = digits + exponent;  // the magnitude is at most 10^decade
-  if (decade <= ZERO_DECADE) {
-    bits = 0;
-    return true;
+  bits = 0;
+  return true;
+}
+
+// A shortcut gives these bits, those of infinity, for a magnitude beyond the single-precision
+// range that stays within the binary64 range: the text is refused with REAL_MATH_OVERFLOW.
+constexpr uint32_t BEYOND_SINGLE_RANGE = 0x7F800000;
+
+// N * 10^E is at least 10^(count - 1 + E). From 10^39 up it is beyond the single range, and so is
+// the conversion's binary64 result: the table powers, the truncated products and the cut to 53
+// bits move it by less than a relative 2^-50. Below 10^308 (count + E at most 308) that result
+// is finite, so there is no binary64 overflow to report first.
+constexpr int32_t BEYOND_DECADE = 39;
+constexpr int32_t DOUBLE_DECADE = 308;
+
+[[gnu::always_inline]] static inline bool beyond_single(int32_t count, int64_t exponent,
+                                                        uint32_t& bits) {
+  if (count - 1 + exponent < BEYOND_DECADE || count + exponent > DOUBLE_DECADE) {
+    return false;
   }
-  if (decade > ESTIMATE_DECADE || exponent < DOUBLE_POWERS_FIRST || exponent > DOUBLE_POWERS_LAST) {
+  bits = BEYOND_SINGLE_RANGE;
+  return true;
+}
+
+// Any other digit value N below 2^64 with a magnitude N * 10^E up to 10^39 is estimated in
+// binary64 as N times the nearest binary64 10^E, within 3.01 units in the last place of the
+// estimate. The exponents of the binary64 table take at most two products by extended table
+// entries, which with the cut to 53 bits leave the conversion's binary64 result within 2.02
+// units of N * 10^E. Unless the estimate lies within ESTIMATE_MARGIN units of a binary32 tie,
+// no tie lies between any two of them, and the binary32 result is the estimate rounded to
+// nearest. Estimates more than 4 * ESTIMATE_MARGIN units above the single range bound leave the
+// result above it too; those near the bound take the long way.
+constexpr int32_t ESTIMATE_DECADE = 39;
+constexpr uint64_t ESTIMATE_MARGIN = 16;
+// Estimates this far below the single-precision range bound leave the result below it too, and
+// estimates this far above it leave the result above it: beyond the single range.
+constexpr uint64_t ESTIMATE_CEILING = SINGLE_RANGE_BOUND - 1 - 4 * ESTIMATE_MARGIN;
+constexpr uint64_t ESTIMATE_BEYOND = SINGLE_RANGE_BOUND + 4 * ESTIMATE_MARGIN;
+// The binary64 exponent field of 2^-126, the smallest normal binary32 value.
+constexpr int32_t SMALLEST_NORMAL_FLOAT_FIELD = FLOAT_MIN_EXPONENT + detail::DOUBLE_EXPONENT_BIAS;
+
+[[gnu::always_inline]] static inline bool clear_estimate(uint64_t integer, int32_t count,
+                                                         int64_t exponent, uint32_t& bits) {
+  if (count + exponent > ESTIMATE_DECADE || exponent < DOUBLE_POWERS_FIRST ||
+      exponent > DOUBLE_POWERS_LAST) {
     return false;
   }
   const double estimate = static_cast<double>(integer) *
                           DOUBLE_POWERS[static_cast<size_t>(exponent - DOUBLE_POWERS_FIRST)];
   const uint64_t estimate_bits = std::bit_cast<uint64_t>(estimate);
   if (estimate_bits > ESTIMATE_CEILING) {
+    if (estimate_bits > ESTIMATE_BEYOND) {
+      bits = BEYOND_SINGLE_RANGE;
+      return true;
+    }
     return false;
   }
   const auto field = static_cast<int32_t>(estimate_bits >> detail::DOUBLE_FRACTION_BITS);
@@ -470,140 +464,122 @@ static void cut(uint8_t* digits, int32_t& count, int32_t& adjustment) {
   return true;
 }
 
-// The conversion of convert_real_text: true with the value, or false with the refusing error.
-[[gnu::always_inline]] static inline bool convert(const uint8_t* text, int32_t length, float& value,
-                                                  runtime::ErrorCode& error) {
-  const ScanFields number = scan(text, length);
-  uint64_t magnitude = 0;  // binary64 bits
-  bool overflow = false;
-  bool direct = false;  // the binary32 magnitude is `value` already
-  if (number.digits_found) {
-    int32_t count = number.integer_count + number.fraction_count;
-    int32_t adjustment = number.adjustment;
-    // Up to 19 digits there is no 25th digit to round on, the cut only drops trailing zeros,
-    // and the integer of the digits is at hand.
-    const bool in_64_bits = count <= MAX_DIGITS_IN_64_BITS;
-    uint64_t integer = number.value;
-    std::array<uint8_t, STORED_DIGITS> digits;  // filled and read only for more digits
-    if (in_64_bits) {
-      // The first stored digit is not 0, so the integer is not 0 while digits remain. A
-      // multiple of 10 times the inverse of 5 is twice its tenth; rotated by one bit, any
-      // other integer gives more than the largest tenth.
-      while (count > 0) {
-        const uint64_t tenth = std::rotr(integer * INVERSE_OF_FIVE, 1);
-        if (tenth > UINT64_MAX / DECIMAL_BASE) {
-          break;
-        }
-        integer = tenth;
-        --count;
-        ++adjustment;
-      }
-    } else {
-      copy_stored_digits(number, digits.data());
-      cut(digits.data(), count, adjustment);
-    }
-    // Digits that are all zeros give zero whatever the exponent.
-    if (count > 0) {
-      const int64_t exponent =
-          int64_t{number.exponent_negative ? -number.exponent : number.exponent} + adjustment;
-      if (exponent > MAX_DECIMAL_EXPONENT) {
-        overflow = true;
-      } else if (exponent >= -MAX_DECIMAL_EXPONENT) {
-        const auto decimal_exponent = static_cast<int32_t>(exponent);
-        Uint128 whole = integer;
-        if (!in_64_bits) {
-          whole = digits_integer(digits.data(), count);
-        }
-        uint32_t bits = 0;
-        if (whole >> HALF_BITS == 0 &&
-            known_single(static_cast<uint64_t>(whole), count, decimal_exponent, bits)) {
-          value = std::bit_cast<float>(bits);
-          direct = true;
-        } else {
-          const DoubleResult rounded =
-              round_to_double(scale(wide_integer_to_extended(whole), decimal_exponent));
-          if (rounded.status == DoubleStatus::OVERFLOW) {
-            overflow = true;
-          } else {
-            magnitude = std::bit_cast<uint64_t>(rounded.value);
-          }
-        }
-      }
-      // Below -MAX_DECIMAL_EXPONENT the value underflows to zero.
-    }
+// True with the binary32 bits of the cut digits when a shortcut knows them (or
+// BEYOND_SINGLE_RANGE), each shortcut likewise. All-zero digits give zero whatever the exponent, as
+// convert_exactly does.
+[[gnu::always_inline]] static inline bool convert_by_shortcut(const SignificantDigits& digits,
+                                                              uint32_t& bits) {
+  if (digits.count == 0) {
+    bits = 0;
+    return true;
   }
-
-  if (overflow) {
-    error = runtime::ErrorCode::REAL_INDEFINITE;
+  if (digits.integer >> HALF_BITS != 0) {
     return false;
+  }
+  const auto integer = static_cast<uint64_t>(digits.integer);
+  return single_quotient(integer, digits.exponent, bits) ||
+         exact_product(integer, digits.exponent, bits) ||
+         vanishing(digits.count, digits.exponent, bits) ||
+         clear_estimate(integer, digits.count, digits.exponent, bits) ||
+         beyond_single(digits.count, digits.exponent, bits);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The exact path and the checks.
+
+DoubleResult convert_exactly(const SignificantDigits& digits) {
+  if (digits.count == 0) {
+    return {};
+  }
+  if (digits.exponent > MAX_DECIMAL_EXPONENT) {
+    return {std::bit_cast<double>(detail::DOUBLE_INFINITY_BITS), DoubleStatus::OVERFLOW};
+  }
+  if (digits.exponent < -MAX_DECIMAL_EXPONENT) {
+    return {0.0, DoubleStatus::UNDERFLOW};
+  }
+  return round_to_double(scale_by_power_of_ten(digits_to_extended(digits.integer),
+                                               static_cast<int32_t>(digits.exponent)));
+}
+
+// A result the conversion gives: the single-precision value, or the refusing error.
+struct Outcome {
+  bool ok;
+  runtime::ErrorCode error;
+  float value;
+};
+
+// A magnitude that a shortcut gave, for a number that may not be the whole text, with the checks
+// in the order of check_range (a shortcut never meets a binary64 overflow).
+[[gnu::always_inline]] static inline Outcome accept_single(const ScanResult& number, int32_t length,
+                                                           uint32_t bits) {
+  if (!number.digits_found || number.end != length) {
+    return {false, runtime::ErrorCode::INVALID_REAL, 0.0f};
+  }
+  if (bits == BEYOND_SINGLE_RANGE) {
+    return {false, runtime::ErrorCode::REAL_MATH_OVERFLOW, 0.0f};
+  }
+  return {true, runtime::ErrorCode::INVALID_REAL,
+          std::bit_cast<float>((number.negative ? FLOAT_SIGN_BIT : 0) | bits)};
+}
+
+// The checks after convert_exactly, in their order: binary64 overflow, then the text as a
+// whole, then the single-precision range; the value is then rounded to binary32.
+[[gnu::always_inline]] static inline Outcome check_range(const ScanResult& number, int32_t length,
+                                                         DoubleResult magnitude) {
+  if (magnitude.status == DoubleStatus::OVERFLOW) {
+    return {false, runtime::ErrorCode::REAL_INDEFINITE, 0.0f};
   }
   if (!number.digits_found || number.end != length) {
-    error = runtime::ErrorCode::INVALID_REAL;
-    return false;
+    return {false, runtime::ErrorCode::INVALID_REAL, 0.0f};
   }
-  if (magnitude > SINGLE_RANGE_BOUND) {
-    error = runtime::ErrorCode::REAL_MATH_OVERFLOW;
-    return false;
+  const auto bits = std::bit_cast<uint64_t>(magnitude.value);
+  if (bits > SINGLE_RANGE_BOUND) {
+    return {false, runtime::ErrorCode::REAL_MATH_OVERFLOW, 0.0f};
   }
-  const uint32_t bits = direct ? std::bit_cast<uint32_t>(value) : round_to_float_bits(magnitude);
-  value = std::bit_cast<float>((number.negative ? FLOAT_SIGN_BIT : 0) | bits);
-  return true;
+  return {true, runtime::ErrorCode::INVALID_REAL,
+          std::bit_cast<float>((number.negative ? FLOAT_SIGN_BIT : 0) | round_to_float_bits(bits))};
 }
 
-namespace detail {
-
-ScanResult scan_number(const uint8_t* text, int32_t length) {
-  const ScanFields fields = scan(text, length);
-  ScanResult result;
-  copy_stored_digits(fields, result.digits.data());
-  result.digit_count = fields.integer_count + fields.fraction_count;
-  result.adjustment = fields.adjustment;
-  result.exponent = fields.exponent;
-  result.negative = fields.negative;
-  result.exponent_negative = fields.exponent_negative;
-  result.digits_found = fields.digits_found;
-  result.end = fields.end;
-  return result;
+// Scan, then each shortcut, else the exact path, then the checks.
+[[gnu::always_inline]] static inline Outcome convert(const uint8_t* text, int32_t length) {
+  const ScanResult number = scan_number(text, length);
+  const SignificantDigits digits = cut_digits(number);
+  uint32_t bits = 0;
+  if (convert_by_shortcut(digits, bits)) {
+    return accept_single(number, length, bits);
+  }
+  return check_range(number, length, convert_exactly(digits));
 }
 
-void cut_digits(ScanResult& number) {
-  cut(number.digits.data(), number.digit_count, number.adjustment);
-}
-
-ExtendedReal digits_to_extended(const uint8_t* digits, int32_t count) {
-  return wide_integer_to_extended(digits_integer(digits, count));
-}
-
-ExtendedReal scale_by_power_of_ten(ExtendedReal x, int32_t exponent) {
-  return scale(x, exponent);
-}
-
-}  // namespace detail
-
-RealConversion convert_real_text(const uint8_t* text, int32_t length) {
-  float value = 0.0f;
-  runtime::ErrorCode error = runtime::ErrorCode::INVALID_REAL;
-  const bool ok = convert(text, length, value, error);
-  // The flag and the code are stored as one 8-byte word: separate stores of a byte and a
-  // word that are read back together stall the return.
+// The flag and the code are stored as one 8-byte word: separate stores of a byte and a word that
+// are read back together stall the return.
+[[gnu::always_inline]] static inline RealConversion conversion_of(Outcome outcome) {
   static_assert(std::endian::native == std::endian::little);
   static_assert(offsetof(RealConversion, error) == sizeof(uint32_t) &&
                 offsetof(RealConversion, value) == sizeof(uint64_t));
-  const uint64_t head = uint64_t{ok} | uint64_t{static_cast<uint32_t>(error)}
-                                           << (BYTE_BITS * offsetof(RealConversion, error));
+  const uint64_t head = uint64_t{outcome.ok} | uint64_t{static_cast<uint32_t>(outcome.error)}
+                                                   << (BYTE_BITS * offsetof(RealConversion, error));
   RealConversion conversion;
   std::memcpy(static_cast<void*>(&conversion), &head, sizeof head);
-  conversion.value = value;
+  conversion.value = outcome.value;
   return conversion;
 }
 
-void convert_real(const uint8_t* text, int32_t length, float* real) {
-  float value = 0.0f;
-  runtime::ErrorCode error = runtime::ErrorCode::INVALID_REAL;
-  if (!convert(text, length, value, error)) {
-    runtime::raise_run_time_error(error, runtime::StatementKind::READ);
+[[gnu::flatten]] RealConversion convert_real_text(const uint8_t* text, int32_t length) {
+  return conversion_of(convert(text, length));
+}
+
+[[gnu::flatten]] void convert_real(const uint8_t* text, int32_t length, float* real) {
+  const Outcome outcome = convert(text, length);
+  if (!outcome.ok) {
+    runtime::raise_run_time_error(outcome.error, runtime::StatementKind::READ);
   }
-  *real = value;
+  *real = outcome.value;
+}
+
+RealConversion convert_real_text_exactly(const uint8_t* text, int32_t length) {
+  const ScanResult number = scan_number(text, length);
+  return conversion_of(check_range(number, length, convert_exactly(cut_digits(number))));
 }
 
 }  // namespace listio

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "listio/extended_real.h"
@@ -17,36 +16,48 @@ struct RealConversion {
 };
 
 // Converts the `length` bytes (at least 1) of a plain list-directed value to single precision.
-// Never raises; reads no byte outside the text.
+// Never raises; reads no byte outside the text. The shortcuts it takes for common numbers give
+// what convert_real_text_exactly gives, bit for bit.
 RealConversion convert_real_text(const uint8_t* text, int32_t length);
 
 // Converts and stores into `*real`, or raises the refusing error for the READ statement under
 // way; `*real` is left unchanged then.
 void convert_real(const uint8_t* text, int32_t length, float* real);
 
-namespace detail {
+// The conversion of convert_real_text along the 80-bit path alone, without a shortcut: the
+// definition of the result.
+RealConversion convert_real_text_exactly(const uint8_t* text, int32_t length);
+
+// The stages of the conversion, in the order they run: scan_number, cut_digits, then the
+// shortcuts or convert_exactly, then the checks of the text and of the single-precision range.
 
 // Significant digits the scanner stores; later digits only move the decimal exponent.
 inline constexpr int32_t STORED_DIGITS = 25;
-// Decimal digits whose integer always fits in 64 bits.
-inline constexpr int32_t MAX_DIGITS_IN_64_BITS = 19;
 // Largest decimal exponent magnitude that is scaled; beyond it a value overflows or vanishes.
 inline constexpr int32_t MAX_DECIMAL_EXPONENT = 5200;
 // An explicit exponent above MAX_DECIMAL_EXPONENT is held as this value.
 inline constexpr int32_t CAPPED_EXPONENT = MAX_DECIMAL_EXPONENT + 1;
 
 // A number as the scanner reads it. Its value is the stored digits, read as an integer, times
-// 10^(signed explicit exponent + adjustment), with the sign.
+// 10^(signed explicit exponent + adjustment), with the sign. The stored digits are not copied:
+// they are the first `integer_count` digits of the integer part (after its leading zeros)
+// followed by the first `fraction_count` digits of the fraction (after its leading zeros when
+// the integer part has no stored digit). The first stored digit is never 0.
 struct ScanResult {
-  // Digit values 0 to 9, the first never 0; after cut_digits the last may be 10.
-  std::array<uint8_t, STORED_DIGITS> digits{};
-  int32_t digit_count = 0;
+  const uint8_t* integer_digits = nullptr;
+  const uint8_t* fraction_digits = nullptr;
+  int32_t integer_count = 0;
+  int32_t fraction_count = 0;
+  // The integer of the stored digits modulo 2^64: exact for up to MAX_DIGITS_IN_64_BITS.
+  uint64_t value = 0;
   int32_t adjustment = 0;  // decimal places moved by unstored and fractional digits
   int32_t exponent = 0;    // explicit exponent magnitude, 0 to CAPPED_EXPONENT
+  int32_t end = 0;         // bytes of the text that belong to the number; 0 when it is empty
   bool negative = false;
   bool exponent_negative = false;
   bool digits_found = false;
-  int32_t end = 0;  // bytes of the text that belong to the number; 0 when it is empty
+
+  int32_t digit_count() const { return integer_count + fraction_count; }
 };
 
 // Reads the longest number at the start of the text (after blanks, tabs, CR and LF): an
@@ -56,19 +67,30 @@ struct ScanResult {
 // STORED_DIGITS significant digits are stored. Reads no byte outside the text.
 ScanResult scan_number(const uint8_t* text, int32_t length);
 
+// Writes the digit values (0 to 9) of the stored digits to `digits`, which has room for
+// STORED_DIGITS, and returns their count.
+int32_t copy_stored_digits(const ScanResult& number, uint8_t* digits);
+
+// The digits that take part in the conversion, as an integer, and the power of ten that scales
+// it: the number's magnitude is `integer` * 10^`exponent`.
+struct SignificantDigits {
+  // Below 10^24, or 10^24 itself when 24 nines were rounded up: below 2^80.
+  detail::Uint128 integer = 0;
+  // Decimal digits of `integer`, 0 to 24: `integer` is at most 10^count. 0 for zero.
+  int32_t count = 0;
+  // The signed explicit exponent plus the adjustment.
+  int64_t exponent = 0;
+};
+
 // Cuts the stored digits to at most STORED_DIGITS - 1: a 25th digit of 5 or more adds 1 to
-// the 24th (which may become 10), then trailing zeros are dropped; the adjustment follows.
-void cut_digits(ScanResult& scan);
+// the 24th (which may become 10, carrying into the integer), then trailing zeros are dropped
+// and the exponent follows. All-zero digits give count 0.
+SignificantDigits cut_digits(const ScanResult& number);
 
-// The integer that `count` (at most 24) digits form, exactly, normalized; digits may include
-// a last 10. All-zero digits give zero.
-ExtendedReal digits_to_extended(const uint8_t* digits, int32_t count);
-
-// `x` times 10^exponent, |exponent| <= MAX_DECIMAL_EXPONENT: unchanged for 0; otherwise the
-// low 16 significand bits are cleared and one table power per nonzero octal digit of
-// |exponent| is multiplied in, from the lowest digit up.
-ExtendedReal scale_by_power_of_ten(ExtendedReal x, int32_t exponent);
-
-}  // namespace detail
+// The literal 80-bit conversion of the cut digits to binary64: zero for count 0 whatever the
+// exponent; overflow (infinity) for exponents above MAX_DECIMAL_EXPONENT; zero with underflow
+// below -MAX_DECIMAL_EXPONENT; otherwise
+// round_to_double(scale_by_power_of_ten(digits_to_extended(integer), exponent)).
+DoubleResult convert_exactly(const SignificantDigits& digits);
 
 }  // namespace listio

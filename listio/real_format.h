@@ -11,25 +11,6 @@ inline constexpr int32_t DECIMAL_DIGIT_COUNT = 17;
 // Width of a value's field in an output record.
 inline constexpr int32_t VALUE_FIELD_WIDTH = 15;
 
-// The decimal form of a value: 0.d1d2d3... times 10 to the power `exponent`, d1 not zero.
-struct DecimalDigits {
-  char sign = ' ';       // '-' for a negative value, blank otherwise (also for either zero)
-  int16_t exponent = 0;  // 0 for zero
-  std::array<char, DECIMAL_DIGIT_COUNT> digits{};  // trailing zeros removed; "0" for zero
-  int32_t digit_count = 0;
-  bool finite = true;  // when clear, `digits` holds "1#INF", "1#IND", "1#QNAN" or "1#SNAN"
-
-  std::string_view digit_text() const { return {digits.data(), static_cast<size_t>(digit_count)}; }
-};
-
-// The exact decimal expansion of any double `value` rounded to `count` (1 to 17) significant
-// digits: the digit after the kept ones decides alone, 5 or more rounds the magnitude up (a carry
-// out of the first digit gives "1" and one more in the exponent). Trailing zeros are removed.
-// An infinity or a NaN clears `finite` and gives "1#INF", "1#IND" (sign set and only the highest
-// fraction bit set), "1#QNAN" (another quiet NaN) or "1#SNAN" (a signalling NaN); `sign` is then
-// the sign bit. Exact for every double; values that are widened floats take a fast path.
-DecimalDigits to_decimal_digits(double value, int32_t count);
-
 // The characters a value puts in its field, without blanks around them.
 struct RealText {
   std::array<char, VALUE_FIELD_WIDTH> chars{};
@@ -42,10 +23,23 @@ struct RealText {
 // magnitudes from 1 to below 10^7 (80.700000), exponent form otherwise (8.070000E-01), at most
 // seven significant digits. The value is first rounded to 17 significant digits and that string
 // is rounded again to seven on its eighth digit. 8 to 15 characters for a finite value, no sign
-// for either zero. A non-finite value gives its special text (as `to_decimal_digits`) padded with
+// for either zero. A non-finite value gives its special text (see non_finite_text) padded with
 // periods to 13 characters, without sign; a signalling NaN first raises the invalid-operation
 // exception, as widening it to double does, so that it traps when that exception is unmasked.
 // Allocates nothing and never throws.
 RealText format_real(float value);
+
+// The special texts, shared with the conversion of any double in listio/decimal_digits.h. The
+// decimal conversion itself is in listio/leading_digits.h.
+
+// The four kinds of non-finite values, told apart by the sign and the fraction bits.
+enum class NonFiniteKind { INFINITE, INDEFINITE, QUIET_NAN, SIGNALLING_NAN };
+
+// The kind of an infinity (fraction 0) or a NaN: INDEFINITE is negative with only the quiet
+// bit set, a NaN without the quiet bit is signalling.
+NonFiniteKind classify_non_finite(bool negative, uint64_t fraction, uint64_t quiet_bit);
+
+// "1#INF", "1#IND", "1#QNAN" or "1#SNAN".
+std::string_view non_finite_text(NonFiniteKind kind);
 
 }  // namespace listio

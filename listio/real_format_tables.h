@@ -80,30 +80,4 @@ inline constexpr std::array<std::array<uint64_t, POW5_LIMB_COUNT>, POW5_TABLE_SI
     {0x898765A7DEB25329u, 0xAD2B84E0D58BD2E0u, 0x000000000000F8EBu},  // 5^62
 }};
 
-inline constexpr int32_t POW10_TABLE_SIZE = 20;
-
-// Entry k is 10 to the power k, exactly (no rounding).
-inline constexpr std::array<uint64_t, POW10_TABLE_SIZE> POW10_TABLE{
-    1u,                     // 10^0
-    10u,                    // 10^1
-    100u,                   // 10^2
-    1000u,                  // 10^3
-    10000u,                 // 10^4
-    100000u,                // 10^5
-    1000000u,               // 10^6
-    10000000u,              // 10^7
-    100000000u,             // 10^8
-    1000000000u,            // 10^9
-    10000000000u,           // 10^10
-    100000000000u,          // 10^11
-    1000000000000u,         // 10^12
-    10000000000000u,        // 10^13
-    100000000000000u,       // 10^14
-    1000000000000000u,      // 10^15
-    10000000000000000u,     // 10^16
-    100000000000000000u,    // 10^17
-    1000000000000000000u,   // 10^18
-    10000000000000000000u,  // 10^19
-};
-
 }  // namespace listio::detail

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "dialog/dialog.h"
 #include "listio/console.h"
 #include "platform/fp_control.h"
 #include "platform/platform_services.h"
 #include "runtime/termination.h"
+#include "startup/command_line.h"
 #include "startup/fp_traps.h"
 
 namespace startup {
@@ -38,9 +40,13 @@ void enable_fp_traps() {
   platform::set_control_word(trapping);
 }
 
-void start_program(int /*argument_count*/, char** arguments, char** environment) {
-  platform::prepare_process();
+void start_program(int argument_count, char** arguments, char** environment) {
   platform::PlatformServices& services = platform::system_services();
+  const std::string_view requested = requested_text(argument_count, arguments);
+  if (!requested.empty()) {
+    write_requested_text(services, requested);
+  }
+  platform::prepare_process();
   for (int32_t descriptor :
        {platform::STANDARD_INPUT, platform::STANDARD_OUTPUT, platform::STANDARD_ERROR}) {
     services.classify(descriptor);

@@ -1,5 +1,6 @@
 // Exhaustive checks of the two number engines over every binary32 bit pattern, run by hand
-// (tools/exhaustive_check.sh builds and runs it; it takes minutes on many cores).
+// (tools/exhaustive_check.sh builds and runs it; it takes minutes on many cores). Exits 0 when
+// every check passed, 1 on any mismatch.
 //
 //   exhaustive_check [format|roundtrip|all|selfcheck] [THREADS]
 //
@@ -11,8 +12,10 @@
 // roundtrip: for every finite value, its 9-significant-digit text (nearest, ties to even: the
 // shortest fixed count that tells every binary32 value apart) and the text format_real prints,
 // both converted back with convert_real_text. Counts the 9-digit texts that do not give the
-// same bits back and lists them; counts the printed texts that fail with an error (and those
-// that give other bits, which seven digits cannot avoid).
+// same bits back (or, for the largest magnitude, whose text lies above the range bound, that
+// are not rejected as out of range) and lists them; counts the printed texts that fail with
+// an error (and those that give other bits, which seven digits cannot avoid). Either of the
+// first two fails the check.
 //
 // Before either (and alone with selfcheck), a sample of patterns checks the fast reference
 // against the slow string reference of the tests.
@@ -63,6 +66,8 @@ constexpr int32_t SHOWN_DIGITS = 7;
 constexpr int32_t FRACTION_DIGITS = 6;
 constexpr int32_t LARGEST_FIXED_EXPONENT = 7;
 constexpr int32_t ROUND_TRIP_DIGITS = 9;
+// The report number of a text whose value lies beyond the single-precision range.
+constexpr int32_t OUT_OF_RANGE_NUMBER = 6104;
 constexpr char ROUNDING_DIGIT = '5';
 constexpr int32_t EXPONENT_DIGITS = 2;
 constexpr int32_t NON_FINITE_LENGTH = 13;
@@ -475,7 +480,7 @@ bool check_format(unsigned threads) {
   return mismatches.count.load() == 0;
 }
 
-void check_round_trip(unsigned threads) {
+bool check_round_trip(unsigned threads) {
   const auto start = std::chrono::steady_clock::now();
   Findings nine_digit_failures;
   Findings printed_errors;
@@ -490,7 +495,13 @@ void check_round_trip(unsigned threads) {
       for (const uint32_t bits : {magnitude, magnitude | SIGN_BIT}) {
         const Text nine = round_trip_text(exact, bits != magnitude);
         const listio::RealConversion back = convert(nine.view());
-        if (!back.ok || std::bit_cast<uint32_t>(back.value) != bits) {
+        // The nine-digit text of the largest magnitude, 3.40282347e+38, lies above the range
+        // bound of the conversion and is rejected as out of range, as the conversion must.
+        const bool as_expected =
+            magnitude == LARGEST_FINITE
+                ? !back.ok && runtime::error_number(back.error) == OUT_OF_RANGE_NUMBER
+                : back.ok && std::bit_cast<uint32_t>(back.value) == bits;
+        if (!as_expected) {
           std::string entry = hex(bits) + " " + std::string(nine.view()) + ": ";
           entry += back.ok ? "gives " + hex(std::bit_cast<uint32_t>(back.value))
                            : "error " + std::to_string(runtime::error_number(back.error));
@@ -521,6 +532,7 @@ void check_round_trip(unsigned threads) {
       "printed texts that convert to other bits (seven digits do not identify every "
       "value): %llu\n",
       static_cast<unsigned long long>(printed_other_bits.load()));
+  return nine_digit_failures.count.load() == 0 && printed_errors.count.load() == 0;
 }
 
 }  // namespace
@@ -545,7 +557,7 @@ int main(int argc, char** argv) {
     ok = check_format(threads);
   }
   if (mode == "roundtrip" || mode == "all") {
-    check_round_trip(threads);
+    ok = check_round_trip(threads) && ok;
   }
   std::fflush(stdout);
   return ok ? 0 : 1;

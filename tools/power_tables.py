@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Prints the entries of the power-of-ten tables in listio/power_tables.h.
 
+POWERS_OF_TEN holds 10^0 to 10^19, every power of ten below 2^64, exactly.
+
 Entry i of each table is 10^(d * 8^k) (or 10^-(d * 8^k)) with k = i / 7 and d = i % 7 + 1
 for i < 28, and 10^4096 (10^-4096) for i = 28. Each is rounded to the nearest value with
 an 80-bit significand whose bit 79 is set, using exact integer arithmetic; no power in the
@@ -81,7 +83,16 @@ def print_double_table():
         print(f"    {value.hex()},  // 10^{k}")
 
 
+def print_exact_table():
+    print("// POWERS_OF_TEN")
+    k = 0
+    while 10**k < 2**64:
+        print(f"    {10**k}u,  // 10^{k}")
+        k += 1
+
+
 def main():
+    print_exact_table()
     print_table("POSITIVE_POWERS", round_positive, "")
     print_table("NEGATIVE_POWERS", round_negative, "-")
     print_double_table()

@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
-"""Prints listio/real_format_tables.h: the exact powers of five and ten used by the
-binary-to-decimal conversion of listio/real_format.cpp.
+"""Prints listio/real_format_tables.h: the exact powers of five used by the
+binary-to-decimal conversion of listio/real_format.cpp. The powers of ten are in
+listio/power_tables.h (tools/power_tables.py).
 
 Usage: python3 tools/real_format_tables.py > listio/real_format_tables.h
 """
 
 POW5_COUNT = 63  # 5^0 .. 5^62: the largest scale a single-precision value needs is 10^62
 POW5_LIMBS = 3  # 5^62 < 2^144 fits three 64-bit limbs
-POW10_COUNT = 20  # 10^0 .. 10^19: every power of ten below 2^64
 
 MASK64 = (1 << 64) - 1
 
@@ -38,18 +38,6 @@ def main() -> None:
         text = ", ".join(f"0x{limb:016X}u" for limb in limbs)
         out.append(f"    {{{text}}},  // 5^{k}")
     out.append("}};")
-    out.append("")
-    out.append(f"inline constexpr int32_t POW10_TABLE_SIZE = {POW10_COUNT};")
-    out.append("")
-    out.append("// Entry k is 10 to the power k, exactly (no rounding).")
-    out.append("inline constexpr std::array<uint64_t, POW10_TABLE_SIZE> POW10_TABLE{")
-    width = len(f"{10 ** (POW10_COUNT - 1)}u,")
-    for k in range(POW10_COUNT):
-        value = 10**k
-        assert value <= MASK64
-        entry = f"{value}u,".ljust(width)
-        out.append(f"    {entry}  // 10^{k}")
-    out.append("};")
     out.append("")
     out.append("}  // namespace listio::detail")
     print("\n".join(out))

@@ -238,7 +238,8 @@ std::string plumb(const SessionSetup& setup, Plumbing& plumbing) {
   return {};
 }
 
-// The words the child executes: the probe and its report file, the wrapper, the program.
+// The words the child executes: the probe and its report file, the wrapper, the program and
+// its arguments.
 std::vector<std::string> command_words(const SessionSetup& setup, const std::string& report_path) {
   std::vector<std::string> words;
   if (!setup.peak_memory_probe.empty()) {
@@ -250,6 +251,7 @@ std::vector<std::string> command_words(const SessionSetup& setup, const std::str
   }
   const char* program = std::getenv("DOLLAR_EURO_PROGRAM");
   words.emplace_back(program != nullptr && *program != '\0' ? program : setup.program);
+  words.insert(words.end(), setup.arguments.begin(), setup.arguments.end());
   return words;
 }
 

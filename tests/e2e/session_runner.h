@@ -58,6 +58,8 @@ double timeout_scale();
 
 struct SessionSetup {
   std::string program;
+  // The program's arguments after its name.
+  std::vector<std::string> arguments;
   InputKind input = InputKind::FILE;
   OutputKind output = OutputKind::PIPE;
   // The whole input of a FILE or PIPE session.
@@ -102,8 +104,8 @@ struct SessionResult {
   long peak_resident_kib = -1;
 };
 
-// Starts the program without arguments (behind the wrapper and the probe, when there are
-// any), feeds it, collects its output and reaps it. Timeouts are scaled by timeout_scale().
+// Starts the program with the setup's arguments (behind the wrapper and the probe, when there
+// are any), feeds it, collects its output and reaps it. Timeouts are scaled by timeout_scale().
 SessionResult run_session(const SessionSetup& setup);
 
 }  // namespace e2e

@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "listio/extended_real.h"
@@ -37,10 +38,32 @@ RealConversion convert(std::string_view text) {
   return convert_real_text(buffer.get(), static_cast<int32_t>(text.size()));
 }
 
-detail::ScanResult scan(std::string_view text) {
-  const auto buffer = std::make_unique<uint8_t[]>(text.size());
-  std::memcpy(buffer.get(), text.data(), text.size());
-  return detail::scan_number(buffer.get(), static_cast<int32_t>(text.size()));
+// The scan of a copy of the text, which it keeps (the result points into it), with its stored
+// digits as values.
+struct Scanned {
+  std::unique_ptr<uint8_t[]> text;
+  ScanResult result;
+  std::vector<uint8_t> digits;
+};
+
+Scanned scan(std::string_view text) {
+  Scanned scanned;
+  scanned.text = std::make_unique<uint8_t[]>(text.size());
+  std::memcpy(scanned.text.get(), text.data(), text.size());
+  scanned.result = scan_number(scanned.text.get(), static_cast<int32_t>(text.size()));
+  std::array<uint8_t, STORED_DIGITS> digits{};
+  const int32_t count = copy_stored_digits(scanned.result, digits.data());
+  scanned.digits.assign(digits.begin(), digits.begin() + count);
+  return scanned;
+}
+
+// The integer that digit values (the last may be 10) form, digit by digit.
+detail::Uint128 integer_of(const std::vector<uint8_t>& digits) {
+  detail::Uint128 integer = 0;
+  for (const uint8_t digit : digits) {
+    integer = integer * 10 + digit;
+  }
+  return integer;
 }
 
 uint32_t bits_of(float value) {
@@ -295,10 +318,11 @@ class ScanNumberCase : public testing::TestWithParam<ScanCase> {};
 
 TEST_P(ScanNumberCase, ReadsTheNumberAtTheStart) {
   const ScanCase& c = GetParam();
-  const detail::ScanResult result = scan(c.text);
+  const Scanned scanned = scan(c.text);
+  const ScanResult& result = scanned.result;
   std::string digits;
-  for (int32_t i = 0; i < result.digit_count; ++i) {
-    digits += static_cast<char>('0' + result.digits[static_cast<size_t>(i)]);
+  for (const uint8_t digit : scanned.digits) {
+    digits += static_cast<char>('0' + digit);
   }
   EXPECT_EQ(digits, c.digits);
   EXPECT_EQ(result.adjustment, c.adjustment);
@@ -371,9 +395,10 @@ TEST(ScanNumber, TreatsAZeroByteInTheTextAsAnyOtherByte) {
       "12\0"
       "34",
       5);
-  const detail::ScanResult result = scan(text);
-  EXPECT_EQ(result.end, 2);
-  EXPECT_EQ(result.digit_count, 2);
+  const Scanned scanned = scan(text);
+  EXPECT_EQ(scanned.result.end, 2);
+  EXPECT_EQ(scanned.result.digit_count(), 2);
+  EXPECT_EQ(scanned.digits, (std::vector<uint8_t>{1, 2}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -382,7 +407,7 @@ TEST(ScanNumber, TreatsAZeroByteInTheTextAsAnyOtherByte) {
 struct CutCase {
   std::string_view text;
   std::vector<uint8_t> digits;  // after the cut
-  int32_t adjustment;
+  int64_t exponent;             // the explicit exponent and the adjustment
 };
 
 TEST(CutDigits, RoundsOnThe25thDigitAndDropsTrailingZeros) {
@@ -404,18 +429,24 @@ TEST(CutDigits, RoundsOnThe25thDigitAndDropsTrailingZeros) {
        1},
       {"1200", {1, 2}, 2},
       {"1.500", {1, 5}, -1},
-      {"120.0e7", {1, 2}, 1},
+      {"120.0e7", {1, 2}, 8},
+      {"-2500e-3", {2, 5}, -1},
+      // The explicit exponent is held at its cap; the adjustment adds to it.
+      {"1e5201", {1}, CAPPED_EXPONENT},
+      {"1e99999", {1}, CAPPED_EXPONENT},
+      {"0.000001e-5201", {1}, -CAPPED_EXPONENT - 6},
       {"0.000", {}, -3},
       {"7", {7}, 0},
   };
   for (const CutCase& c : cases) {
     SCOPED_TRACE(c.text);
-    detail::ScanResult result = scan(c.text);
-    detail::cut_digits(result);
-    const std::vector<uint8_t> digits(result.digits.begin(),
-                                      result.digits.begin() + result.digit_count);
-    EXPECT_EQ(digits, c.digits);
-    EXPECT_EQ(result.adjustment, c.adjustment);
+    const Scanned scanned = scan(c.text);
+    const SignificantDigits result = cut_digits(scanned.result);
+    EXPECT_EQ(result.count, static_cast<int32_t>(c.digits.size()));
+    EXPECT_TRUE(result.integer == integer_of(c.digits))
+        << std::hex << static_cast<uint64_t>(result.integer >> 64) << " "
+        << static_cast<uint64_t>(result.integer);
+    EXPECT_EQ(result.exponent, c.exponent);
   }
 }
 
@@ -451,8 +482,7 @@ TEST(DigitsToExtended, GivesTheIntegerExactlyNormalized) {
   };
   for (const DigitsCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.digits));
-    const ExtendedReal result =
-        detail::digits_to_extended(c.digits.data(), static_cast<int32_t>(c.digits.size()));
+    const ExtendedReal result = digits_to_extended(integer_of(c.digits));
     EXPECT_EQ(result.high, c.expected.high) << std::hex << result.high;
     EXPECT_EQ(result.low, c.expected.low) << std::hex << result.low;
     EXPECT_EQ(result.exponent, c.expected.exponent);
@@ -566,18 +596,211 @@ INSTANTIATE_TEST_SUITE_P(Table, MultiplyExtendedCase, testing::ValuesIn(MULTIPLY
                            return std::string(param_info.param.name);
                          });
 
+// The product written out plainly: the five 16-bit words of each significand, word 0 the
+// lowest; the pairs (a, b) with a + b >= 4 multiplied one by one and added at word a + b - 4 of
+// a 96-bit accumulator, the pairs below never formed; then shifted one bit at a time to bit 95,
+// or into subnormal form with a sticky bit, and rounded up when the 16 bits below the result
+// are above 0x8000.
+constexpr int32_t WORDS = 5;
+constexpr int32_t ACCUMULATOR_WORDS = 6;
+
+std::array<uint32_t, WORDS> words_of(const ExtendedReal& x) {
+  return {x.low, static_cast<uint32_t>(x.high & 0xFFFF),
+          static_cast<uint32_t>(x.high >> 16 & 0xFFFF),
+          static_cast<uint32_t>(x.high >> 32 & 0xFFFF), static_cast<uint32_t>(x.high >> 48)};
+}
+
+detail::Uint128 schoolbook_accumulator(const ExtendedReal& x, const ExtendedReal& y) {
+  const std::array<uint32_t, WORDS> xw = words_of(x);
+  const std::array<uint32_t, WORDS> yw = words_of(y);
+  // Column sums, each below 5 * 2^32, then the carries word by word.
+  std::array<uint64_t, ACCUMULATOR_WORDS> columns{};
+  for (int32_t a = 0; a < WORDS; ++a) {
+    for (int32_t b = 0; b < WORDS; ++b) {
+      if (a + b >= WORDS - 1) {
+        const uint64_t product = uint64_t{xw[static_cast<size_t>(a)]} * yw[static_cast<size_t>(b)];
+        const auto place = static_cast<size_t>(a + b - (WORDS - 1));
+        columns[place] += product & 0xFFFF;
+        columns[place + 1] += product >> 16;
+      }
+    }
+  }
+  detail::Uint128 accumulator = 0;
+  uint64_t carry = 0;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const uint64_t column = columns[i] + carry;
+    accumulator |= detail::Uint128{column & 0xFFFF} << (16 * i);
+    carry = column >> 16;
+  }
+  EXPECT_EQ(carry, 0u);
+  return accumulator;
+}
+
+ExtendedReal schoolbook_multiply(const ExtendedReal& x, const ExtendedReal& y) {
+  constexpr int32_t INFINITE_FIELD = 0x7FFF;
+  if (x.exponent == INFINITE_FIELD || y.exponent == INFINITE_FIELD) {
+    return EXTENDED_INFINITY;
+  }
+  const auto is_zero = [](const ExtendedReal& v) {
+    return v.exponent == 0 && v.high == 0 && v.low == 0;
+  };
+  int32_t sum = x.exponent + y.exponent;
+  if (sum > 3 * BIAS) {
+    return EXTENDED_INFINITY;
+  }
+  if (sum <= BIAS - 64 || is_zero(x) || is_zero(y)) {
+    return {};
+  }
+  // A subnormal factor counts with the exponent field 1.
+  sum += (x.exponent == 0 ? 1 : 0) + (y.exponent == 0 ? 1 : 0);
+  detail::Uint128 accumulator = schoolbook_accumulator(x, y);
+  const detail::Uint128 bit_95 = detail::Uint128{1} << 95;
+  int32_t exponent = sum - (BIAS - 1);
+  while (exponent > 0 && accumulator != 0 && (accumulator & bit_95) == 0) {
+    accumulator <<= 1;
+    --exponent;
+  }
+  if (accumulator == 0) {
+    exponent = 0;
+  }
+  if (exponent <= 0) {
+    for (int32_t shift = 1 - exponent; shift > 0; --shift) {
+      accumulator = accumulator >> 1 | (accumulator & 1);  // a lost bit stays as bit 0
+    }
+    exponent = 0;
+  }
+  detail::Uint128 significand = accumulator >> 16;
+  if ((accumulator & 0xFFFF) > 0x8000) {
+    ++significand;
+  }
+  if (significand >> 80 != 0) {
+    significand >>= 1;
+    ++exponent;
+  }
+  if (exponent >= INFINITE_FIELD) {
+    return EXTENDED_INFINITY;
+  }
+  return {static_cast<uint64_t>(significand >> 16), static_cast<uint16_t>(significand),
+          static_cast<uint16_t>(exponent)};
+}
+
+std::string extended_text(const ExtendedReal& x) {
+  std::array<char, 64> text{};
+  std::snprintf(text.data(), text.size(), "{0x%016llx, 0x%04x, %u}",
+                static_cast<unsigned long long>(x.high), x.low, x.exponent);
+  return text.data();
+}
+
+// Compares both paths of the product with the schoolbook product; false after the first few
+// reported mismatches.
+bool products_match(const ExtendedReal& x, const ExtendedReal& y, int32_t& reported) {
+  const ExtendedReal expected = schoolbook_multiply(x, y);
+  const ExtendedReal fast = multiply_extended(x, y);
+  const ExtendedReal general = detail::multiply_any(x, y);
+  if (fast == expected && general == expected) {
+    return true;
+  }
+  if (reported++ < 10) {
+    ADD_FAILURE() << extended_text(x) << " * " << extended_text(y) << ": multiply_extended "
+                  << extended_text(fast) << ", multiply_any " << extended_text(general)
+                  << ", schoolbook " << extended_text(expected);
+  }
+  return false;
+}
+
+TEST(MultiplyExtended, AgreesWithTheSchoolbookProductOnRandomPairs) {
+  std::mt19937_64 random(987654321);
+  const auto uniform = [&random](int32_t low, int32_t high) {
+    return low + static_cast<int32_t>(random() % static_cast<uint64_t>(high - low + 1));
+  };
+  const auto random_factor = [&](bool normalized, int32_t low_exponent, int32_t high_exponent) {
+    ExtendedReal factor{random(), static_cast<uint16_t>(random()),
+                        static_cast<uint16_t>(uniform(low_exponent, high_exponent))};
+    if (normalized) {
+      factor.high |= LEADING;
+    } else {
+      // Leading zeros of any length, and now and then a run of ones or zeros in the words.
+      const int32_t zeros = uniform(0, 79);
+      const detail::Uint128 significand = detail::significand_of(factor) >> zeros;
+      factor.high = static_cast<uint64_t>(significand >> 16);
+      factor.low = static_cast<uint16_t>(significand);
+    }
+    if (uniform(0, 7) == 0) {
+      factor.high |= 0x0000FFFFFFFF0000;
+    }
+    if (uniform(0, 7) == 0) {
+      factor.low = uniform(0, 1) != 0 ? 0xFFFF : 0;
+    }
+    return factor;
+  };
+  const int32_t count = 30'000 * SAMPLE_SCALE;
+  int32_t reported = 0;
+  int32_t mismatches = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    // Normalized factors in the middle of the range: the fast path.
+    const ExtendedReal x = random_factor(true, BIAS - 3000, BIAS + 3000);
+    const ExtendedReal y = random_factor(true, BIAS - 3000, BIAS + 3000);
+    // Factors with leading zeros, and exponents over the whole range: the general path.
+    const ExtendedReal u = random_factor(false, BIAS - 3000, BIAS + 3000);
+    const ExtendedReal v = random_factor(false, 0, 0x7FFF);
+    const ExtendedReal w = random_factor(true, 0, 0x7FFF);
+    for (const auto& [a, b] :
+         {std::pair{x, y}, std::pair{x, u}, std::pair{u, v}, std::pair{w, v}, std::pair{w, x}}) {
+      mismatches += products_match(a, b, reported) && products_match(b, a, reported) ? 0 : 1;
+    }
+  }
+  EXPECT_EQ(mismatches, 0) << "of " << 5 * count << " pairs";
+}
+
+TEST(MultiplyExtended, AgreesWithTheSchoolbookProductOnEdgePatterns) {
+  const uint64_t highs[] = {0,
+                            1,
+                            LEADING,
+                            LEADING | 1,
+                            ALL_ONES,
+                            ALL_ONES - 1,
+                            0xFFFF000000000000,
+                            0x8000800080008000,
+                            0x7FFF7FFF7FFF7FFF,
+                            0xFFFFFFFF00000000,
+                            0x00000000FFFFFFFF,
+                            0xAAAAAAAAAAAAAAAA,
+                            0xCCCCCCCCCCCCCCCC};
+  const uint16_t lows[] = {0, 1, 0x7FFF, 0x8000, 0x8001, ALL_ONES_WORD};
+  // Besides the ends of the range: sums at the zero floor 16319, the infinite limit 49149, and
+  // one past each.
+  const uint16_t exponents[] = {0,      1,      2,      64,   BIAS - 64, BIAS - 1, BIAS, BIAS + 1,
+                                0x7FFD, 0x7FFE, 0x7FFF, 8159, 8160,      24574,    24575};
+  std::vector<ExtendedReal> factors;
+  for (const uint64_t high : highs) {
+    for (const uint16_t low : lows) {
+      for (const uint16_t exponent : exponents) {
+        factors.push_back({high, low, exponent});
+      }
+    }
+  }
+  int32_t reported = 0;
+  int32_t mismatches = 0;
+  for (const ExtendedReal& x : factors) {
+    for (const ExtendedReal& y : factors) {
+      mismatches += products_match(x, y, reported) ? 0 : 1;
+    }
+  }
+  EXPECT_EQ(mismatches, 0) << "of " << factors.size() * factors.size() << " pairs";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Scaling by powers of ten.
 
 TEST(ScaleByPowerOfTen, LeavesTheValueAloneForExponentZero) {
   const ExtendedReal x = {LEADING, 0xFFFF, BIAS};
-  EXPECT_EQ(detail::scale_by_power_of_ten(x, 0), x);
+  EXPECT_EQ(scale_by_power_of_ten(x, 0), x);
 }
 
 TEST(ScaleByPowerOfTen, ClearsTheLow16BitsFirst) {
   const ExtendedReal x = {LEADING, 0xFFFF, BIAS};
   const ExtendedReal ten = {0xA000000000000000, 0, BIAS + 3};
-  EXPECT_EQ(detail::scale_by_power_of_ten(x, 1), ten);
+  EXPECT_EQ(scale_by_power_of_ten(x, 1), ten);
   EXPECT_NE(multiply_extended(x, POSITIVE_POWERS[0]), ten);
 }
 
@@ -586,27 +809,50 @@ TEST(ScaleByPowerOfTen, AppliesTheOctalDigitsFromTheLowest) {
   // bits differ for these values.
   const ExtendedReal up = {0xB5BF992DC9E9C616, 0, BIAS + 10};
   const ExtendedReal up_expected = {0xA94433E387C9E26A, 0xC625, 16423};
-  EXPECT_EQ(detail::scale_by_power_of_ten(up, 9), up_expected);
+  EXPECT_EQ(scale_by_power_of_ten(up, 9), up_expected);
   EXPECT_NE(multiply_extended(multiply_extended(up, POSITIVE_POWERS[7]), POSITIVE_POWERS[0]),
             up_expected);
   const ExtendedReal down = {0x9027C4D1C386BBC4, 0, BIAS + 10};
   const ExtendedReal down_expected = {0x9AC91EBBB0B325F2, 0x2D01, 16363};
-  EXPECT_EQ(detail::scale_by_power_of_ten(down, -9), down_expected);
+  EXPECT_EQ(scale_by_power_of_ten(down, -9), down_expected);
   EXPECT_NE(multiply_extended(multiply_extended(down, NEGATIVE_POWERS[7]), NEGATIVE_POWERS[0]),
             down_expected);
 }
 
 TEST(ScaleByPowerOfTen, UsesOneTableEntryPerNonzeroOctalDigit) {
-  // 5200 is octal 12120: 10^16, 10^64, 10^1024 and 10^4096 in that order.
-  const ExtendedReal one = {LEADING, 0, BIAS};
-  ExtendedReal expected = one;
-  for (const size_t index : {size_t{8}, size_t{14}, size_t{22}, size_t{28}}) {
-    expected = multiply_extended(expected, NEGATIVE_POWERS[index]);
+  // The table entries of each exponent, lowest octal digit first; the expectation multiplies
+  // them in with the schoolbook product.
+  struct OctalCase {
+    int32_t exponent;
+    std::vector<size_t> indices;
+  };
+  const OctalCase cases[] = {
+      // 5200 is octal 12120: 10^16, 10^64, 10^1024 and 10^4096.
+      {5200, {8, 14, 22, 28}},
+      // 4095 is octal 7777: 10^7, 10^56, 10^448 and 10^3584.
+      {4095, {6, 13, 20, 27}},
+      // 1234 is octal 2322: 10^2, 10^16, 10^192 and 10^1024.
+      {1234, {1, 8, 16, 22}},
+      {9, {0, 7}},
+      {64, {14}},
+  };
+  const ExtendedReal x = {0xB5BF992DC9E9C616, 0x1234, BIAS + 10};
+  for (const OctalCase& c : cases) {
+    for (const bool negative : {false, true}) {
+      SCOPED_TRACE(negative ? -c.exponent : c.exponent);
+      const PowerTable& table = negative ? NEGATIVE_POWERS : POSITIVE_POWERS;
+      ExtendedReal expected = {x.high, 0, x.exponent};
+      for (const size_t index : c.indices) {
+        expected = schoolbook_multiply(expected, table[index]);
+      }
+      EXPECT_EQ(scale_by_power_of_ten(x, negative ? -c.exponent : c.exponent), expected)
+          << extended_text(expected);
+    }
   }
-  EXPECT_EQ(detail::scale_by_power_of_ten(one, -5200), expected);
-  // The last factor takes the exponent below the extended range: the product is zero.
-  EXPECT_EQ(expected, ExtendedReal{});
-  EXPECT_EQ(detail::scale_by_power_of_ten(one, 5200), EXTENDED_INFINITY);
+  // From 1, 10^-5200 falls below the extended range and 10^5200 above it.
+  const ExtendedReal one = {LEADING, 0, BIAS};
+  EXPECT_EQ(scale_by_power_of_ten(one, -5200), ExtendedReal{});
+  EXPECT_EQ(scale_by_power_of_ten(one, 5200), EXTENDED_INFINITY);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -872,6 +1118,16 @@ TEST(PowerTables, EveryEntryIsTheNearest80BitValue) {
   }
 }
 
+TEST(PowerTables, EveryExactEntryIsItsPowerOfTen) {
+  for (int32_t k = 0; k <= MAX_DIGITS_IN_64_BITS; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(std::to_string(POWERS_OF_TEN[static_cast<size_t>(k)]),
+              "1" + std::string(static_cast<size_t>(k), '0'));
+  }
+  // The next power is beyond 64 bits.
+  EXPECT_FALSE(BigInteger::power_of_two(64) >= power_of_ten(MAX_DIGITS_IN_64_BITS + 1));
+}
+
 TEST(PowerTables, EveryBinary64EntryIsTheNearestBinary64Value) {
   for (int32_t k = DOUBLE_POWERS_FIRST; k <= DOUBLE_POWERS_LAST; ++k) {
     SCOPED_TRACE(k);
@@ -883,24 +1139,23 @@ TEST(PowerTables, EveryBinary64EntryIsTheNearestBinary64Value) {
 // ---------------------------------------------------------------------------------------------
 // The whole conversion against its stages.
 
-// The conversion put together from the stage functions, step by step.
+// The conversion put together from the stage functions, step by step, with the checks written
+// out again and the rounding to single precision left to the hardware.
 RealConversion convert_by_stages(std::string_view text) {
   const auto buffer = std::make_unique<uint8_t[]>(text.size());
   std::memcpy(buffer.get(), text.data(), text.size());
   const auto length = static_cast<int32_t>(text.size());
-  detail::ScanResult number = detail::scan_number(buffer.get(), length);
+  const ScanResult number = scan_number(buffer.get(), length);
   bool overflow = false;
   double magnitude = 0.0;
   if (number.digits_found) {
-    detail::cut_digits(number);
-    if (number.digit_count > 0) {
-      const int32_t exponent =
-          (number.exponent_negative ? -number.exponent : number.exponent) + number.adjustment;
-      if (exponent > detail::MAX_DECIMAL_EXPONENT) {
+    const SignificantDigits digits = cut_digits(number);
+    if (digits.count > 0) {
+      if (digits.exponent > MAX_DECIMAL_EXPONENT) {
         overflow = true;
-      } else if (exponent >= -detail::MAX_DECIMAL_EXPONENT) {
-        const DoubleResult rounded = round_to_double(detail::scale_by_power_of_ten(
-            detail::digits_to_extended(number.digits.data(), number.digit_count), exponent));
+      } else if (digits.exponent >= -MAX_DECIMAL_EXPONENT) {
+        const DoubleResult rounded = round_to_double(scale_by_power_of_ten(
+            digits_to_extended(digits.integer), static_cast<int32_t>(digits.exponent)));
         overflow = rounded.status == DoubleStatus::OVERFLOW;
         magnitude = rounded.value;
       }
@@ -919,6 +1174,22 @@ RealConversion convert_by_stages(std::string_view text) {
     result.value = number.negative ? -single : single;
   }
   return result;
+}
+
+RealConversion convert_exactly_copy(std::string_view text) {
+  const auto buffer = std::make_unique<uint8_t[]>(text.size());
+  std::memcpy(buffer.get(), text.data(), text.size());
+  return convert_real_text_exactly(buffer.get(), static_cast<int32_t>(text.size()));
+}
+
+void expect_same(const RealConversion& result, const RealConversion& expected,
+                 const std::string& text, const char* what) {
+  ASSERT_EQ(result.ok, expected.ok) << what << ": " << text;
+  if (expected.ok) {
+    ASSERT_EQ(bits_of(result.value), bits_of(expected.value)) << what << ": " << text;
+  } else {
+    ASSERT_EQ(result.error, expected.error) << what << ": " << text;
+  }
 }
 
 std::string digits_of(std::mt19937_64& random, int32_t count) {
@@ -947,6 +1218,7 @@ std::string near_tie_text(float value, std::mt19937_64& random) {
   return std::to_string(significand) + "e" + std::to_string(exponent);
 }
 
+// The shortcuts against the exact path, and the exact path against its stages.
 TEST(RealConvert, AgreesWithItsStagesOnEveryKindOfNumber) {
   std::mt19937_64 random(20240611);
   const auto uniform = [&random](int64_t low, int64_t high) {
@@ -993,20 +1265,24 @@ TEST(RealConvert, AgreesWithItsStagesOnEveryKindOfNumber) {
     texts.push_back(digits_of(random, static_cast<int32_t>(length)) + "e" +
                     std::to_string(decade - length));
     texts.push_back("3.402823" + digits_of(random, static_cast<int32_t>(uniform(0, 12))) + "e38");
+    // Magnitudes from just below 10^39 to just above 10^40, and around 10^308 and 10^309.
+    texts.push_back(digits_of(random, static_cast<int32_t>(length)) + "e" +
+                    std::to_string(uniform(38, 40) - length));
+    texts.push_back(digits_of(random, static_cast<int32_t>(length)) + "e" +
+                    std::to_string(uniform(307, 309) - length));
+    texts.push_back("1" +
+                    std::string(static_cast<size_t>(uniform(0, 20)), uniform(0, 1) ? '0' : '9') +
+                    "e" + std::to_string(uniform(37, 40)));
     // Anything near the range ends.
     texts.push_back(digits_of(random, static_cast<int32_t>(uniform(1, 25))) + "e" +
                     std::to_string(uniform(-350, 330)));
   }
   for (const std::string& text : texts) {
     for (const std::string& signed_text : {text, "-" + text}) {
-      const RealConversion expected = convert_by_stages(signed_text);
-      const RealConversion result = convert(signed_text);
-      ASSERT_EQ(result.ok, expected.ok) << signed_text;
-      if (expected.ok) {
-        ASSERT_EQ(bits_of(result.value), bits_of(expected.value)) << signed_text;
-      } else {
-        ASSERT_EQ(result.error, expected.error) << signed_text;
-      }
+      const RealConversion exact = convert_exactly_copy(signed_text);
+      ASSERT_NO_FATAL_FAILURE(expect_same(convert(signed_text), exact, signed_text, "shortcuts"));
+      ASSERT_NO_FATAL_FAILURE(
+          expect_same(exact, convert_by_stages(signed_text), signed_text, "stages"));
     }
   }
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "listio/decimal_digits.h"
 #include "listio/real_format_tables.h"
 #include "tests/support/real_format_reference.h"
 
@@ -142,16 +143,6 @@ TEST(RealFormatTables, PowersOfFiveAreExact) {
     if (carry != 0) {
       power.push_back(static_cast<uint32_t>(carry));
     }
-  }
-}
-
-TEST(RealFormatTables, PowersOfTenAreExact) {
-  static_assert(listio::detail::POW10_TABLE.size() == listio::detail::POW10_TABLE_SIZE);
-  std::string expected = "1";
-  for (int32_t k = 0; k < listio::detail::POW10_TABLE_SIZE; ++k) {
-    SCOPED_TRACE(k);
-    EXPECT_EQ(std::to_string(listio::detail::POW10_TABLE[static_cast<size_t>(k)]), expected);
-    expected += '0';
   }
 }
 
