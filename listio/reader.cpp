@@ -30,7 +30,8 @@ void ListDirectedReader::end_read() {
   if (!scanner_.record_ended()) {
     finish_record(console_);
   }
-  scanner_.reset();
+  // Repeat copies still pending and the slash state are dropped by the start of the next
+  // statement, which resets the scanner before anything uses it.
   started_ = false;
 }
 
