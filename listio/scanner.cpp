@@ -66,6 +66,32 @@ static constexpr std::array<ByteClass, 256> BYTE_CLASSES = [] {
   return classes;
 }();
 
+// Eight blanks, as one word of the record.
+static constexpr uint64_t BLANK_WORD = 0x2020202020202020;
+
+// Moves the position of `record` past the blanks and tabs that follow it in the bytes already
+// read, a word at a time through runs of blanks.
+static void skip_blanks(UnitRecord& record) {
+  int32_t position = record.position;
+  const int32_t end = record.last + 1;
+  for (;;) {
+    uint64_t word = 0;
+    while (end - position >= static_cast<int32_t>(sizeof word)) {
+      std::memcpy(&word, record.buffer.data() + position, sizeof word);
+      if (word != BLANK_WORD) {
+        break;
+      }
+      position += static_cast<int32_t>(sizeof word);
+    }
+    if (position == end ||
+        BYTE_CLASSES[record.buffer[static_cast<size_t>(position)]] != ByteClass::BLANK_OR_TAB) {
+      break;
+    }
+    ++position;
+  }
+  record.position = position;
+}
+
 void ValueScanner::scan_value(const InputItem& item) {
   if (repeat_left_ > 0) {
     --repeat_left_;
@@ -113,6 +139,8 @@ void ValueScanner::scan_value(const InputItem& item) {
     switch (byte_class) {
       case ByteClass::BLANK_OR_TAB:
         if ((value_length_ == 0 && repeat_left_ == 0) || form_ == Form::PARENTHESIZED) {
+          // Every blank or tab of the run would be skipped alike.
+          skip_blanks(console.shared);
           continue;
         }
         last_separator_ = BLANK;
