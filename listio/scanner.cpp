@@ -68,23 +68,36 @@ static constexpr std::array<ByteClass, 256> BYTE_CLASSES = [] {
 
 // Eight blanks, as one word of the record.
 static constexpr uint64_t BLANK_WORD = 0x2020202020202020;
+static constexpr int32_t WORD_BYTES = sizeof(uint64_t);
+// Four words are looked at together while a run of blanks goes on.
+static constexpr int32_t BLOCK_BYTES = 4 * WORD_BYTES;
+
+// The bits in which the word at `bytes` differs from eight blanks.
+static uint64_t non_blank_bits(const uint8_t* bytes) {
+  uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  return word ^ BLANK_WORD;
+}
 
 // Moves the position of `record` past the blanks and tabs that follow it in the bytes already
-// read, a word at a time through runs of blanks.
+// read, a block of words at a time through runs of blanks.
 static void skip_blanks(UnitRecord& record) {
+  const uint8_t* bytes = record.buffer.data();
   int32_t position = record.position;
   const int32_t end = record.last + 1;
   for (;;) {
-    uint64_t word = 0;
-    while (end - position >= static_cast<int32_t>(sizeof word)) {
-      std::memcpy(&word, record.buffer.data() + position, sizeof word);
-      if (word != BLANK_WORD) {
+    while (end - position >= BLOCK_BYTES) {
+      const uint8_t* block = bytes + position;
+      if ((non_blank_bits(block) | non_blank_bits(block + WORD_BYTES) |
+           non_blank_bits(block + 2 * WORD_BYTES) | non_blank_bits(block + 3 * WORD_BYTES)) != 0) {
         break;
       }
-      position += static_cast<int32_t>(sizeof word);
+      position += BLOCK_BYTES;
     }
-    if (position == end ||
-        BYTE_CLASSES[record.buffer[static_cast<size_t>(position)]] != ByteClass::BLANK_OR_TAB) {
+    while (end - position >= WORD_BYTES && non_blank_bits(bytes + position) == 0) {
+      position += WORD_BYTES;
+    }
+    if (position == end || BYTE_CLASSES[bytes[position]] != ByteClass::BLANK_OR_TAB) {
       break;
     }
     ++position;

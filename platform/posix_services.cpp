@@ -40,21 +40,26 @@ static bool wait_until_ready(int32_t descriptor, short events) {
   return ready > 0;
 }
 
-// One read(), repeated while a signal interrupts it or a non-blocking descriptor has nothing
-// yet; then it waits for input as a blocking read would.
-static ssize_t read_once(int32_t descriptor, uint8_t* buffer, int32_t capacity) {
+// The rest of a read whose first call failed: made again while a signal interrupts it or a
+// non-blocking descriptor has nothing yet, for which it waits as a blocking read would. Out of
+// line, so that the common case of one read that succeeds pays for none of it.
+[[gnu::noinline]] static ssize_t read_again(int32_t descriptor, uint8_t* buffer, int32_t capacity) {
   for (;;) {
+    if (errno != EINTR && (!would_block(errno) || !wait_until_ready(descriptor, POLLIN))) {
+      return -1;
+    }
     const ssize_t count = ::read(descriptor, buffer, static_cast<size_t>(capacity));
     if (count >= 0) {
       return count;
     }
-    if (errno == EINTR) {
-      continue;
-    }
-    if (!would_block(errno) || !wait_until_ready(descriptor, POLLIN)) {
-      return count;
-    }
   }
+}
+
+// One read(), made again while a signal interrupts it or a non-blocking descriptor has nothing
+// yet; then it waits for input as a blocking read would.
+static ssize_t read_once(int32_t descriptor, uint8_t* buffer, int32_t capacity) {
+  const ssize_t count = ::read(descriptor, buffer, static_cast<size_t>(capacity));
+  return count >= 0 ? count : read_again(descriptor, buffer, capacity);
 }
 
 namespace detail {
