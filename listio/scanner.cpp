@@ -115,6 +115,10 @@ void ValueScanner::scan_value(const InputItem& item) {
   repeat_counted_ = false;
   value_length_ = 0;
   form_ = Form::PLAIN;
+  if (scan_line_value()) {
+    assign(item);
+    return;
+  }
   // Held in a local: stores of collected bytes could alias the member as far as the compiler
   // knows, and the loop would load it again for every byte.
   Console& console = console_;
@@ -208,6 +212,33 @@ void ValueScanner::scan_value(const InputItem& item) {
     break;
   }
   assign(item);
+}
+
+bool ValueScanner::scan_line_value() {
+  UnitRecord& record = console_.shared;
+  if (record.position > record.last) {
+    // The scan would read the next record first all the same.
+    read_record(console_);
+  }
+  const int32_t start = record.position;
+  int32_t end = start;
+  while (end <= record.last &&
+         BYTE_CLASSES[record.buffer[static_cast<size_t>(end)]] == ByteClass::ORDINARY) {
+    ++end;
+  }
+  if (end == start || end > record.last ||
+      BYTE_CLASSES[record.buffer[static_cast<size_t>(end)]] != ByteClass::END_OF_RECORD) {
+    return false;
+  }
+  // A record holds fewer bytes than the value text.
+  static_assert(RECORD_CAPACITY <= VALUE_TEXT_CAPACITY);
+  value_length_ = end - start;
+  std::memcpy(value_text_.data(), record.buffer.data() + start, static_cast<size_t>(value_length_));
+  record.position = end;
+  finish_record(console_);
+  last_separator_ = BLANK;
+  record_ended_ = true;
+  return true;
 }
 
 // Appends `byte` to the value text of `length` bytes: kept while there is room, counted always.

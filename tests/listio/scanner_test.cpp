@@ -219,6 +219,20 @@ TEST_F(Scanning, RepeatCopiesAndSlashFillLaterItems) {
   EXPECT_EQ(d, -1.0f);
 }
 
+TEST_F(Scanning, CommaStartingTheLineAfterAValueBelongsToThatValuesLineEnd) {
+  for (bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "terminal" : "pipe");
+    type_lines(terminal, {"5", ",6"});
+    float a = 0.0f, b = 0.0f;
+    reader().begin_read();
+    reader().read_real(&a);
+    reader().read_real(&b);
+    reader().end_read();
+    EXPECT_EQ(a, 5.0f);
+    EXPECT_EQ(b, 6.0f);
+  }
+}
+
 TEST_F(Scanning, CommaAtTheEndOfARecordGivesNoNullForTheNextLine) {
   type_lines(false, {"5,", "6"});
   float a = 0.0f, b = 0.0f;
@@ -397,7 +411,7 @@ TEST_F(GeneratedScanning, SessionsGiveTheSameValuesAndFailuresWholeAndAByteAtATi
     }
     std::vector<int32_t> items(pick(5) + 1);
     for (int32_t& count : items) {
-      count = static_cast<int32_t>(pick(3));
+      count = static_cast<int32_t>(pick(4));
     }
     const auto kinds = static_cast<uint32_t>(random());
     SCOPED_TRACE(::testing::Message() << "round " << round << ": " << escaped(input));
