@@ -296,7 +296,7 @@ TEST_F(WriteLine, GivesTheWritesAndFailuresOfTheGeneralStatementOnGeneratedSessi
     for (GeneratedStatement& statement : session) {
       statement.value_line = random() % 4 == 0;
       // Empty and short texts as often as long ones.
-      const uint32_t shape = random() % 4;
+      const auto shape = static_cast<int32_t>(random() % 4);
       statement.text.resize(shape == 0 ? 0 : static_cast<size_t>(length(random) / shape));
       for (char& byte : statement.text) {
         byte = random() % 5 == 0 ? ' ' : static_cast<char>(character(random));
