@@ -97,6 +97,11 @@ static void skip_blanks(UnitRecord& record) {
     while (end - position >= WORD_BYTES && non_blank_bits(bytes + position) == 0) {
       position += WORD_BYTES;
     }
+    if (position < end && end - position < WORD_BYTES && end >= WORD_BYTES &&
+        non_blank_bits(bytes + end - WORD_BYTES) == 0) {
+      // Less than a word is left: the last word read, which ends with it, is all blanks.
+      position = end;
+    }
     if (position == end || BYTE_CLASSES[bytes[position]] != ByteClass::BLANK_OR_TAB) {
       break;
     }
