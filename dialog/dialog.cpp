@@ -12,40 +12,40 @@ namespace dialog {
 static constexpr float DOLLAR_TO_EURO_RATE = 0.807f;
 static constexpr float EURO_TO_DOLLAR_RATE = 1.239f;
 
-static constexpr std::array<std::string_view, 7> BANNER = {
-    "*   * *   * ****     *   * *****   ***",
-    "*   * *   * *   *    *   *     *  *   *",
-    "*   * *   * *   *    *   *    *   *   *",
-    "***** *   * ****     *****   *     ****",
-    "*   * *   * *            *   *        *",
-    "*   * *   * *            *   *        *",
-    "*   *  ***  *            *   *     ***   Quorvandelith",
+using listio::FixedLine;
+
+static constexpr std::array<FixedLine, 7> BANNER = {
+    FixedLine("*   * *   * ****     *   * *****   ***"),
+    FixedLine("*   * *   * *   *    *   *     *  *   *"),
+    FixedLine("*   * *   * *   *    *   *    *   *   *"),
+    FixedLine("***** *   * ****     *****   *     ****"),
+    FixedLine("*   * *   * *            *   *        *"),
+    FixedLine("*   * *   * *            *   *        *"),
+    FixedLine("*   *  ***  *            *   *     ***   Quorvandelith"),
 };
-static constexpr std::string_view QUESTION = "Choose the currency that you want to convert from?";
-static constexpr std::string_view DOLLAR_HINT = "If you want to convert dollar to euro, enter d";
-static constexpr std::string_view EURO_HINT = "If you want to convert euro to dollar, enter e";
-static constexpr std::string_view DOLLAR_PROMPT = "Please enter the dollars:";
-static constexpr std::string_view EURO_PROMPT = "Please enter the euros:";
+static constexpr FixedLine EMPTY_LINE("");
+static constexpr FixedLine QUESTION("Choose the currency that you want to convert from?");
+static constexpr FixedLine DOLLAR_HINT("If you want to convert dollar to euro, enter d");
+static constexpr FixedLine EURO_HINT("If you want to convert euro to dollar, enter e");
+static constexpr FixedLine DOLLAR_PROMPT("Please enter the dollars:");
+static constexpr FixedLine EURO_PROMPT("Please enter the euros:");
 static constexpr std::string_view DOLLAR_IS = " dollar is ";
 static constexpr std::string_view EURO_CLOSING = " euro";
 static constexpr std::string_view EURO_IS = " euro is ";
 static constexpr std::string_view DOLLAR_CLOSING = " dollar";
-static constexpr std::string_view REFUSAL = "Invalid input";
+static constexpr FixedLine REFUSAL("Invalid input");
 static constexpr std::string_view DOLLAR_ANSWER = "d";
 static constexpr std::string_view EURO_ANSWER = "e";
 
 Dialog::Dialog(listio::Console& console, ProductCheck check_product)
     : console_(console), writer_(console), reader_(console), check_product_(check_product) {}
 
-void Dialog::write_line(std::string_view text) {
-  writer_.begin_write();
-  writer_.write_text(text.data(), static_cast<int32_t>(text.size()));
-  writer_.end_write();
+void Dialog::write_line(const FixedLine& line) {
+  writer_.write_line(line);
 }
 
 void Dialog::write_empty_line() {
-  writer_.begin_write();
-  writer_.end_write();
+  writer_.write_line(EMPTY_LINE);
 }
 
 void Dialog::read_amount(float* amount) {
@@ -76,7 +76,7 @@ void Dialog::dialog_main() {
 }
 
 void Dialog::write_banner() {
-  for (std::string_view line : BANNER) {
+  for (const FixedLine& line : BANNER) {
     write_line(line);
   }
   write_empty_line();

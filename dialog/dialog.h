@@ -34,7 +34,7 @@ class Dialog {
   float euro_amount() const { return euro_amount_; }
 
  private:
-  void write_line(std::string_view text);
+  void write_line(const listio::FixedLine& line);
   void write_empty_line();
   void read_amount(float* amount);
   void write_result(float amount, std::string_view middle, float converted,

@@ -1,5 +1,7 @@
 #include "listio/input_record.h"
 
+#include <cstring>
+
 #include "listio/console.h"
 #include "listio/unit_record.h"
 #include "platform/platform_services.h"
@@ -75,6 +77,26 @@ void read_record(Console& console) {
   }
 }
 
+// Moves the position of the shared record past the next line feed: it is looked for in the
+// bytes already read, and in each record read after them until one holds it. Out of line, so
+// that the usual case in finish_record saves no registers for it.
+[[gnu::noinline]] static void skip_past_line_feed(Console& console) {
+  UnitRecord& record = console.shared;
+  for (;;) {
+    if (record.position > record.last) {
+      read_record(console);
+    }
+    const uint8_t* from = record.buffer.data() + record.position;
+    const auto* feed = static_cast<const uint8_t*>(
+        std::memchr(from, LINE_FEED, static_cast<size_t>(record.last + 1 - record.position)));
+    if (feed != nullptr) {
+      record.position += static_cast<int32_t>(feed - from) + 1;
+      return;
+    }
+    record.position = record.last + 1;
+  }
+}
+
 void finish_record(Console& console) {
   UnitRecord& record = console.shared;
   if (console.input_is_character_device) {
@@ -83,9 +105,12 @@ void finish_record(Console& console) {
     }
     record.position = 0;
     record.last = -1;
+  } else if (record.position <= record.last &&
+             record.buffer[static_cast<size_t>(record.position)] == LINE_FEED) {
+    // The usual case, a value right before its line end, needs no search.
+    ++record.position;
   } else {
-    while (next_byte(console) != LINE_FEED) {
-    }
+    skip_past_line_feed(console);
   }
   record.pending_line_end = false;
 }

@@ -66,6 +66,50 @@ static constexpr std::array<ByteClass, 256> BYTE_CLASSES = [] {
   return classes;
 }();
 
+// Eight blanks, as one word of the record.
+static constexpr uint64_t BLANK_WORD = 0x2020202020202020;
+static constexpr int32_t WORD_BYTES = sizeof(uint64_t);
+// Four words are looked at together while a run of blanks goes on.
+static constexpr int32_t BLOCK_BYTES = 4 * WORD_BYTES;
+
+// The bits in which the word at `bytes` differs from eight blanks.
+static uint64_t non_blank_bits(const uint8_t* bytes) {
+  uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  return word ^ BLANK_WORD;
+}
+
+// Moves the position of `record` past the blanks and tabs that follow it in the bytes already
+// read, a block of words at a time through runs of blanks.
+static void skip_blanks(UnitRecord& record) {
+  const uint8_t* bytes = record.buffer.data();
+  int32_t position = record.position;
+  const int32_t end = record.last + 1;
+  for (;;) {
+    while (end - position >= BLOCK_BYTES) {
+      const uint8_t* block = bytes + position;
+      if ((non_blank_bits(block) | non_blank_bits(block + WORD_BYTES) |
+           non_blank_bits(block + 2 * WORD_BYTES) | non_blank_bits(block + 3 * WORD_BYTES)) != 0) {
+        break;
+      }
+      position += BLOCK_BYTES;
+    }
+    while (end - position >= WORD_BYTES && non_blank_bits(bytes + position) == 0) {
+      position += WORD_BYTES;
+    }
+    if (position < end && end - position < WORD_BYTES && end >= WORD_BYTES &&
+        non_blank_bits(bytes + end - WORD_BYTES) == 0) {
+      // Less than a word is left: the last word read, which ends with it, is all blanks.
+      position = end;
+    }
+    if (position == end || BYTE_CLASSES[bytes[position]] != ByteClass::BLANK_OR_TAB) {
+      break;
+    }
+    ++position;
+  }
+  record.position = position;
+}
+
 void ValueScanner::scan_value(const InputItem& item) {
   if (repeat_left_ > 0) {
     --repeat_left_;
@@ -76,6 +120,10 @@ void ValueScanner::scan_value(const InputItem& item) {
   repeat_counted_ = false;
   value_length_ = 0;
   form_ = Form::PLAIN;
+  if (scan_line_value()) {
+    assign(item);
+    return;
+  }
   // Held in a local: stores of collected bytes could alias the member as far as the compiler
   // knows, and the loop would load it again for every byte.
   Console& console = console_;
@@ -113,6 +161,8 @@ void ValueScanner::scan_value(const InputItem& item) {
     switch (byte_class) {
       case ByteClass::BLANK_OR_TAB:
         if ((value_length_ == 0 && repeat_left_ == 0) || form_ == Form::PARENTHESIZED) {
+          // Every blank or tab of the run would be skipped alike.
+          skip_blanks(console.shared);
           continue;
         }
         last_separator_ = BLANK;
@@ -167,6 +217,33 @@ void ValueScanner::scan_value(const InputItem& item) {
     break;
   }
   assign(item);
+}
+
+bool ValueScanner::scan_line_value() {
+  UnitRecord& record = console_.shared;
+  if (record.position > record.last) {
+    // The scan would read the next record first all the same.
+    read_record(console_);
+  }
+  const int32_t start = record.position;
+  int32_t end = start;
+  while (end <= record.last &&
+         BYTE_CLASSES[record.buffer[static_cast<size_t>(end)]] == ByteClass::ORDINARY) {
+    ++end;
+  }
+  if (end == start || end > record.last ||
+      BYTE_CLASSES[record.buffer[static_cast<size_t>(end)]] != ByteClass::END_OF_RECORD) {
+    return false;
+  }
+  // A record holds fewer bytes than the value text.
+  static_assert(RECORD_CAPACITY <= VALUE_TEXT_CAPACITY);
+  value_length_ = end - start;
+  std::memcpy(value_text_.data(), record.buffer.data() + start, static_cast<size_t>(value_length_));
+  record.position = end;
+  finish_record(console_);
+  last_separator_ = BLANK;
+  record_ended_ = true;
+  return true;
 }
 
 // Appends `byte` to the value text of `length` bytes: kept while there is room, counted always.

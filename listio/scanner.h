@@ -46,6 +46,10 @@ class ValueScanner {
   bool record_ended() const { return record_ended_; }
 
  private:
+  // Takes a value that is all ordinary bytes up to the end of its record, as answers and
+  // amounts are typed, when the record read so far holds it and its record end: the same as
+  // the byte-by-byte scan, in one pass. False, with nothing consumed, for any other input.
+  bool scan_line_value();
   void collect(uint8_t byte);
   // Collects `byte` and the ordinary bytes that follow it in the record already read.
   void collect_run(uint8_t byte);

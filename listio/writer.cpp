@@ -12,7 +12,7 @@
 namespace listio {
 
 static constexpr uint8_t CARRIAGE_CONTROL = ' ';
-static constexpr std::array<uint8_t, 2> LINE_END = {'\r', '\n'};
+static constexpr std::array<uint8_t, LINE_END_LENGTH> LINE_END = {'\r', '\n'};
 // The record is laid out after room for the CR LF that the previous line may owe, so both go
 // out in one write without copying. The control character is never written, so the CR LF
 // may overwrite it: the record starts one byte in.
@@ -73,6 +73,22 @@ void ListDirectedWriter::write_real(float value) {
 
 void ListDirectedWriter::end_write() {
   end_record();
+}
+
+void ListDirectedWriter::write_line(const FixedLine& line) {
+  UnitRecord& record = record_;
+  if (shared_record_) {
+    record.descriptor = platform::STANDARD_OUTPUT;
+  }
+  const int32_t line_end = record.pending_line_end ? LINE_END_LENGTH : 0;
+  const platform::WriteResult result = runtime::console_write(
+      services_, record.descriptor, line.with_line_end() + LINE_END_LENGTH - line_end,
+      line_end + line.length());
+  if (line.length() != 0) {
+    runtime::check_console_output(result);
+  }
+  record.pending_line_end = true;
+  record.position = 0;
 }
 
 void ListDirectedWriter::start_record() {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <stdexcept>
+#include <string_view>
 
 #include "listio/console.h"
 #include "listio/unit_record.h"
@@ -9,6 +12,39 @@ namespace listio {
 
 // Characters an output record can hold after its carriage-control blank.
 inline constexpr int32_t RECORD_ROOM = 79;
+
+// Bytes of the CR LF that ends a console line.
+inline constexpr int32_t LINE_END_LENGTH = 2;
+
+// A text that is written as a statement of its own, laid out once behind the CR LF that the
+// previous line may owe, so that writing it copies nothing. It must fit one record: at most
+// RECORD_ROOM - 1 characters, as a longer text would continue on a second record.
+class FixedLine {
+ public:
+  constexpr explicit FixedLine(std::string_view text) : length_(static_cast<int32_t>(text.size())) {
+    if (text.size() >= RECORD_ROOM) {
+      throw std::length_error("a fixed line must fit one record");
+    }
+    bytes_[0] = '\r';
+    bytes_[1] = '\n';
+    for (size_t index = 0; index < text.size(); ++index) {
+      bytes_[LINE_END_LENGTH + index] = static_cast<uint8_t>(text[index]);
+    }
+  }
+
+  // The text alone.
+  std::string_view text() const {
+    return {reinterpret_cast<const char*>(bytes_.data()) + LINE_END_LENGTH,
+            static_cast<size_t>(length_)};
+  }
+  // The CR LF followed by the text.
+  const uint8_t* with_line_end() const { return bytes_.data(); }
+  int32_t length() const { return length_; }
+
+ private:
+  std::array<uint8_t, LINE_END_LENGTH + RECORD_ROOM> bytes_{};
+  int32_t length_;
+};
 
 // One list-directed output statement on the default output unit: begin_write, any number of
 // write_text and write_real, end_write. Each record goes to the console as it ends, after the
@@ -32,6 +68,10 @@ class ListDirectedWriter {
 
   // Ends the statement: the last record is written, even when it is empty.
   void end_write();
+
+  // A whole statement of one fixed text: the same bytes, write calls and failures as
+  // begin_write, write_text of the text and end_write, without laying the record out.
+  void write_line(const FixedLine& line);
 
  private:
   void start_record();

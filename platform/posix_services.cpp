@@ -40,21 +40,26 @@ static bool wait_until_ready(int32_t descriptor, short events) {
   return ready > 0;
 }
 
-// One read(), repeated while a signal interrupts it or a non-blocking descriptor has nothing
-// yet; then it waits for input as a blocking read would.
-static ssize_t read_once(int32_t descriptor, uint8_t* buffer, int32_t capacity) {
+// The rest of a read whose first call failed: made again while a signal interrupts it or a
+// non-blocking descriptor has nothing yet, for which it waits as a blocking read would. Out of
+// line, so that the common case of one read that succeeds pays for none of it.
+[[gnu::noinline]] static ssize_t read_again(int32_t descriptor, uint8_t* buffer, int32_t capacity) {
   for (;;) {
+    if (errno != EINTR && (!would_block(errno) || !wait_until_ready(descriptor, POLLIN))) {
+      return -1;
+    }
     const ssize_t count = ::read(descriptor, buffer, static_cast<size_t>(capacity));
     if (count >= 0) {
       return count;
     }
-    if (errno == EINTR) {
-      continue;
-    }
-    if (!would_block(errno) || !wait_until_ready(descriptor, POLLIN)) {
-      return count;
-    }
   }
+}
+
+// One read(), made again while a signal interrupts it or a non-blocking descriptor has nothing
+// yet; then it waits for input as a blocking read would.
+static ssize_t read_once(int32_t descriptor, uint8_t* buffer, int32_t capacity) {
+  const ssize_t count = ::read(descriptor, buffer, static_cast<size_t>(capacity));
+  return count >= 0 ? count : read_again(descriptor, buffer, capacity);
 }
 
 namespace detail {
@@ -163,27 +168,44 @@ WriteError write_error_for(int error_number, bool descriptor_open) {
   }
 }
 
-WriteResult write_all(int32_t descriptor, const uint8_t* bytes, int32_t count) {
+// True when a write that made no progress may be made again: a signal interrupted it, or its
+// non-blocking descriptor was full and is ready now.
+static bool may_repeat_write(ssize_t written, int32_t descriptor) {
+  return written < 0 &&
+         (errno == EINTR || (would_block(errno) && wait_until_ready(descriptor, POLLOUT)));
+}
+
+// The rest of a write whose first call, which returned `written`, did not complete it. Out of
+// line, so that the common case of one complete write pays for none of it.
+[[gnu::noinline]] static WriteResult finish_write(int32_t descriptor, const uint8_t* bytes,
+                                                  int32_t count, ssize_t written) {
   WriteResult result;
-  while (result.written < count) {
-    const ssize_t written =
-        ::write(descriptor, bytes + result.written, static_cast<size_t>(count - result.written));
+  for (;;) {
     if (written > 0) {
       result.written += static_cast<int32_t>(written);
-      continue;
+      if (result.written == count) {
+        return result;
+      }
+    } else if (!may_repeat_write(written, descriptor)) {
+      // No progress: a device that takes no byte counts as full.
+      result.error = written == 0 ? WriteError::DEVICE_FULL
+                                  : write_error_for(errno, descriptor_is_open(descriptor));
+      return result;
     }
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written < 0 && would_block(errno) && wait_until_ready(descriptor, POLLOUT)) {
-      continue;
-    }
-    // No progress: a device that takes no byte counts as full.
-    result.error = written == 0 ? WriteError::DEVICE_FULL
-                                : write_error_for(errno, descriptor_is_open(descriptor));
-    break;
+    written =
+        ::write(descriptor, bytes + result.written, static_cast<size_t>(count - result.written));
   }
-  return result;
+}
+
+WriteResult write_all(int32_t descriptor, const uint8_t* bytes, int32_t count) {
+  if (count <= 0) {
+    return {};
+  }
+  const ssize_t written = ::write(descriptor, bytes, static_cast<size_t>(count));
+  if (written == count) {
+    return {count, WriteError::NONE};
+  }
+  return finish_write(descriptor, bytes, count, written);
 }
 
 }  // namespace detail

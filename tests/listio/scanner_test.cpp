@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
+#include <cstdint>
+#include <cstring>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "listio/reader.h"
@@ -214,6 +219,20 @@ TEST_F(Scanning, RepeatCopiesAndSlashFillLaterItems) {
   EXPECT_EQ(d, -1.0f);
 }
 
+TEST_F(Scanning, CommaStartingTheLineAfterAValueBelongsToThatValuesLineEnd) {
+  for (bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "terminal" : "pipe");
+    type_lines(terminal, {"5", ",6"});
+    float a = 0.0f, b = 0.0f;
+    reader().begin_read();
+    reader().read_real(&a);
+    reader().read_real(&b);
+    reader().end_read();
+    EXPECT_EQ(a, 5.0f);
+    EXPECT_EQ(b, 6.0f);
+  }
+}
+
 TEST_F(Scanning, CommaAtTheEndOfARecordGivesNoNullForTheNextLine) {
   type_lines(false, {"5,", "6"});
   float a = 0.0f, b = 0.0f;
@@ -309,6 +328,98 @@ TEST_F(Scanning, ParenthesizedValueClosingOnALaterLineDiscardsTheRestOfThatLine)
     char choice = '?';
     read_answer(&choice);
     EXPECT_EQ(choice, 'f');
+  }
+}
+
+// Pieces of generated input lines: values of every form, separators, and runs of blanks and
+// tabs long enough to span whole words and whole records.
+constexpr std::array<std::string_view, 24> INPUT_PIECES = {
+    "d", "e", "12.5", "-3e4", "1e39",  "abc", "'q''x'", "\"e\"", "(1 2", ")",  "2*", "3*5",
+    "/", ",", " ",    "\t",   "  \t ", "x.y", "0*1",    "7",     "'a",   "b'", ".",  "1e",
+};
+
+// The values and the end a generated session left, and the report and status if it failed.
+struct ScanOutcome {
+  std::string values;
+  std::string report;
+  int32_t status = -1;
+};
+
+class GeneratedScanning : public Scanning {
+ protected:
+  // Runs one input statement per entry of `items`, with that many items: a text of 2 bytes or
+  // a real, by turns as the bits of `kinds` say, on `input` from a pipe, handed over in reads
+  // of a full record or, when `byte_reads` is set, of one byte each.
+  ScanOutcome run(const std::string& input, bool byte_reads, const std::vector<int32_t>& items,
+                  uint32_t kinds) {
+    use_console(DeviceKind::PIPE, DeviceKind::PIPE);
+    if (byte_reads) {
+      for (char byte : input) {
+        console.script_read(std::string(1, byte));
+      }
+    } else {
+      console.script_read(input);
+    }
+    ScanOutcome outcome;
+    uint32_t kind_bits = kinds;
+    try {
+      for (int32_t count : items) {
+        reader().begin_read();
+        char text[2] = {'?', '?'};
+        float real = -1.0f;
+        for (int32_t item = 0; item < count; ++item) {
+          if ((kind_bits & 1) != 0) {
+            reader().read_real(&real);
+          } else {
+            reader().read_text(text, 2);
+          }
+          kind_bits = (kind_bits >> 1) | (kind_bits << 31);
+        }
+        reader().end_read();
+        outcome.values +=
+            std::string(text, 2) + ":" + std::to_string(std::bit_cast<uint32_t>(real)) + " ";
+      }
+    } catch (const test_support::ProcessExit& exit) {
+      outcome.status = exit.status;
+    }
+    outcome.report = console.output(2);
+    return outcome;
+  }
+};
+
+// Blanks are skipped a word at a time and the rest of a line is searched for its line feed in
+// the bytes already read: handed over a byte per read, every such run is one byte long, so the
+// two ways of reading a pipe compare the quick skips with a byte-by-byte scan.
+TEST_F(GeneratedScanning, SessionsGiveTheSameValuesAndFailuresWholeAndAByteAtATime) {
+  std::mt19937 random(4);
+  auto pick = [&random](uint32_t count) { return static_cast<uint32_t>(random() % count); };
+  for (int32_t round = 0; round < 1500; ++round) {
+    std::string input;
+    const uint32_t lines = pick(6) + 1;
+    for (uint32_t line = 0; line < lines; ++line) {
+      const uint32_t pieces = pick(5);
+      for (uint32_t piece = 0; piece < pieces; ++piece) {
+        if (pick(4) == 0) {
+          input.append(pick(300), ' ');
+        } else {
+          input += INPUT_PIECES[pick(INPUT_PIECES.size())];
+        }
+      }
+      if (line + 1 < lines || pick(2) == 0) {
+        input += '\n';
+      }
+    }
+    std::vector<int32_t> items(pick(5) + 1);
+    for (int32_t& count : items) {
+      count = static_cast<int32_t>(pick(4));
+    }
+    const auto kinds = static_cast<uint32_t>(random());
+    SCOPED_TRACE(::testing::Message() << "round " << round << ": " << escaped(input));
+    const ScanOutcome whole = run(input, false, items, kinds);
+    const ScanOutcome bytes = run(input, true, items, kinds);
+    EXPECT_EQ(whole.values, bytes.values);
+    EXPECT_EQ(escaped(whole.report), escaped(bytes.report));
+    EXPECT_EQ(whole.status, bytes.status);
   }
 }
 

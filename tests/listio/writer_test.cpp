@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <ostream>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -191,6 +194,132 @@ TEST_F(Writer, SharedRecordWritesStandardOutput) {
   EXPECT_EQ(writes(), (std::vector<std::string>{"abc"}));
   EXPECT_EQ(units().shared.descriptor, 1);
   EXPECT_TRUE(units().shared.pending_line_end);
+}
+
+// A statement of a generated session: a text alone, which fits one record, or a value line.
+struct GeneratedStatement {
+  std::string text;
+  bool value_line = false;
+};
+
+// What a session left: every write call, the report, the exit status (-1: none) and the
+// state of the output record.
+struct SessionOutcome {
+  std::vector<std::pair<int32_t, std::string>> writes;
+  std::string report;
+  int32_t status = -1;
+  bool pending_line_end = false;
+  int32_t descriptor = -1;
+
+  bool operator==(const SessionOutcome&) const = default;
+};
+
+void PrintTo(const SessionOutcome& outcome, std::ostream* os) {
+  *os << "status " << outcome.status << ", report " << escaped(outcome.report) << ", writes";
+  for (const auto& [descriptor, bytes] : outcome.writes) {
+    *os << " " << descriptor << ":" << escaped(bytes);
+  }
+}
+
+struct Layout {
+  const char* name;
+  platform::DeviceKind input;
+  platform::DeviceKind output;
+};
+
+constexpr std::array<Layout, 4> LAYOUTS = {{
+    {"PipeToPipe", platform::DeviceKind::PIPE, platform::DeviceKind::PIPE},
+    {"TerminalBothWays", platform::DeviceKind::CHARACTER, platform::DeviceKind::CHARACTER},
+    {"FileToFile", platform::DeviceKind::DISK, platform::DeviceKind::DISK},
+    {"TerminalToPipe", platform::DeviceKind::CHARACTER, platform::DeviceKind::PIPE},
+}};
+
+constexpr std::array<platform::WriteError, 4> WRITE_ERRORS = {
+    platform::WriteError::NONE, platform::WriteError::DEVICE_FULL,
+    platform::WriteError::ACCESS_DENIED, platform::WriteError::OTHER};
+
+class WriteLine : public Writer {
+ protected:
+  // Runs `session` on a fresh console of `layout`, every text alone as a fixed line when
+  // `fixed` is set and as begin_write, write_text, end_write otherwise. Writes to standard
+  // output fail with `error` from statement `failing_from` on.
+  SessionOutcome run(const Layout& layout, const std::vector<GeneratedStatement>& session,
+                     platform::WriteError error, size_t failing_from, bool fixed) {
+    use_console(layout.input, layout.output);
+    SessionOutcome outcome;
+    outcome.status = run_to_exit_or_return([&] {
+      for (size_t index = 0; index < session.size(); ++index) {
+        if (index == failing_from && error != platform::WriteError::NONE) {
+          console.fail_writes(platform::STANDARD_OUTPUT, error);
+        }
+        const GeneratedStatement& statement = session[index];
+        if (statement.value_line) {
+          writer().begin_write();
+          writer().write_real(1.5f);
+          writer().write_text(statement.text.data(), static_cast<int32_t>(statement.text.size()));
+          writer().end_write();
+        } else if (fixed) {
+          writer().write_line(listio::FixedLine(statement.text));
+        } else {
+          text_statement(statement.text);
+        }
+      }
+    });
+    for (const auto& call : console.writes()) {
+      outcome.writes.emplace_back(call.descriptor, call.bytes);
+    }
+    outcome.report = console.output(platform::STANDARD_ERROR);
+    outcome.pending_line_end = units().output_record().pending_line_end;
+    outcome.descriptor = units().output_record().descriptor;
+    return outcome;
+  }
+
+ private:
+  template <typename Body>
+  int32_t run_to_exit_or_return(Body body) {
+    try {
+      body();
+    } catch (const test_support::ProcessExit& exit) {
+      return exit.status;
+    }
+    return -1;
+  }
+};
+
+TEST_F(WriteLine, GivesTheWritesAndFailuresOfTheGeneralStatementOnGeneratedSessions) {
+  std::mt19937 random(12);
+  std::uniform_int_distribution<int32_t> length(0, listio::RECORD_ROOM - 1);
+  std::uniform_int_distribution<int32_t> character(' ', '~');
+  std::uniform_int_distribution<int32_t> statements(1, 12);
+  for (int32_t round = 0; round < 1000; ++round) {
+    std::vector<GeneratedStatement> session(static_cast<size_t>(statements(random)));
+    for (GeneratedStatement& statement : session) {
+      statement.value_line = random() % 4 == 0;
+      // Empty and short texts as often as long ones.
+      const auto shape = static_cast<int32_t>(random() % 4);
+      statement.text.resize(shape == 0 ? 0 : static_cast<size_t>(length(random) / shape));
+      for (char& byte : statement.text) {
+        byte = random() % 5 == 0 ? ' ' : static_cast<char>(character(random));
+      }
+    }
+    const Layout& layout = LAYOUTS[random() % LAYOUTS.size()];
+    const platform::WriteError error = WRITE_ERRORS[random() % WRITE_ERRORS.size()];
+    const size_t failing_from = random() % (session.size() + 1);
+    SCOPED_TRACE(::testing::Message()
+                 << "round " << round << ", " << layout.name << ", error "
+                 << static_cast<int>(error) << " from statement " << failing_from);
+    const SessionOutcome general = run(layout, session, error, failing_from, false);
+    const SessionOutcome fixed = run(layout, session, error, failing_from, true);
+    EXPECT_EQ(fixed, general);
+  }
+}
+
+TEST_F(WriteLine, LongestFixedLineFitsOneRecord) {
+  const std::string text(listio::RECORD_ROOM - 1, 'x');
+  writer().write_line(listio::FixedLine(text));
+  writer().write_line(listio::FixedLine(""));
+  EXPECT_EQ(writes(), (std::vector<std::string>{text, "\\r\\n"}));
+  EXPECT_THROW(listio::FixedLine(text + "x"), std::length_error);
 }
 
 }  // namespace
