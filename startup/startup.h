@@ -11,13 +11,4 @@ namespace startup {
 // floating-point traps and registers the exit-time close.
 void init_io_library();
 
-// Traps invalid operation, division by zero and overflow (control word mask pattern 0xF2)
-// and installs the trap handler.
-void enable_fp_traps();
-
-namespace detail {
-// Sets the precision control to a 53-bit significand and clears the exception flags.
-void set_double_precision();
-}  // namespace detail
-
 }  // namespace startup
