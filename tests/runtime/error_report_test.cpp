@@ -6,6 +6,7 @@
 
 #include "listio/unit_record.h"
 #include "runtime/termination.h"
+#include "tests/support/death_test_text.h"
 #include "tests/support/fake_console.h"
 
 namespace {
@@ -133,7 +134,9 @@ TEST_F(ErrorReportDeathTest, RealProcessEndsWithStatusOneAndTheReportOnStandardE
         platform::install_services(platform::system_services());
         runtime::raise_run_time_error(ErrorCode::INVALID_REAL, StatementKind::READ);
       },
-      ::testing::ExitedWithCode(1), "run-time error F6103: READ\\(CON\\)\r\n- invalid REAL\r\n");
+      ::testing::ExitedWithCode(1),
+      test_support::standard_error_pattern(
+          "run-time error F6103: READ\\(CON\\)\r\n- invalid REAL\r\n"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/fp_control.h"
 #include "runtime/termination.h"
 #include "startup/startup.h"
+#include "tests/support/death_test_text.h"
 #include "tests/support/fake_console.h"
 
 namespace {
@@ -72,7 +73,8 @@ TEST_F(FpTrapsDeathTest, OverflowingProductEndsTheProgramWithTheMathReport) {
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(1),
-      "\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n");
+      test_support::standard_error_pattern(
+          "\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n"));
 }
 
 TEST_F(FpTrapsDeathTest, UnderflowingProductIsStoredWithoutAReport) {
@@ -116,7 +118,8 @@ TEST(FpTrapReport, EachKindHasItsNumberAndWord) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
     EXPECT_EXIT(startup::report_fp_error(c.kind), ::testing::ExitedWithCode(1),
-                std::string("\r\nrun-time error ") + c.expected + "\r\n");
+                test_support::standard_error_pattern(std::string("\r\nrun-time error ") +
+                                                     c.expected + "\r\n"));
   }
 }
 
@@ -129,6 +132,17 @@ class FpTrapFilter : public test_support::ConsoleTest {
     std::fegetenv(&hardware);
     startup::enable_fp_traps();
     std::fesetenv(&hardware);
+  }
+
+  // Leaves the installation at the default for the next test in this process: the handler
+  // uninstalls itself when a report ends the (fake) process.
+  void TearDown() override {
+    runtime::detail::reset_termination_state();
+    try {
+      startup::filter_exception(platform::FLOAT_OVERFLOW);
+    } catch (const test_support::ProcessExit&) {
+    }
+    ConsoleTest::TearDown();
   }
 };
 

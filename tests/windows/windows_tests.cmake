@@ -1,0 +1,23 @@
+# --- Windows only: how the program ends on an exception, as a Windows parent sees it.
+project_add_test(windows_exceptions_test SOURCES startup/windows_exceptions_test.cpp LIBS startup)
+
+# --- end to end under Wine: the sessions of e2e_test that need no terminal, in file mode and in
+# pipe mode, run by the runner built for Linux (the release preset's, unless given) on this
+# build's program, with the same expected bytes as on Linux.
+set(DOLLAR_EURO_HOST_E2E_TEST ${PROJECT_SOURCE_DIR}/build/release/tests/e2e_test
+    CACHE FILEPATH "e2e_test built for the build machine")
+add_test(NAME e2e_under_wine COMMAND ${DOLLAR_EURO_HOST_E2E_TEST} --gtest_filter=*_File:*_Pipe)
+set_tests_properties(e2e_under_wine PROPERTIES
+  FIXTURES_REQUIRED wine TIMEOUT 600 LABELS windows
+  ENVIRONMENT "${wine_environment};DOLLAR_EURO_WRAPPER=${DOLLAR_EURO_WINE_LOADER};DOLLAR_EURO_PROGRAM=$<TARGET_FILE:dollar-euro>;DOLLAR_EURO_TIMEOUT_SCALE=3")
+add_dependencies(windows_exceptions_test dollar-euro)
+
+# --- the program at a real terminal under Wine's console, as a person sees it: the same screen
+# as on Linux. The terminal session starts the program through a script, as a person would.
+set(wine_program ${CMAKE_CURRENT_BINARY_DIR}/dollar-euro-under-wine.sh)
+string(JOIN " " wine_words ${wine_environment} ${DOLLAR_EURO_WINE_LOADER})
+file(WRITE ${wine_program} "#!/bin/sh\nexec env ${wine_words} ${CMAKE_BINARY_DIR}/dollar-euro.exe\n")
+file(CHMOD ${wine_program} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+add_test(NAME screen_under_wine COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/screen/screen_test.sh
+                                        ${wine_program})
+set_tests_properties(screen_under_wine PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 60 LABELS windows)
