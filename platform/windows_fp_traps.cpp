@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <array>
 #include <cstdint>
 
 #include "platform/exception_delivery.h"
@@ -17,8 +18,43 @@ namespace platform {
 // The x87 status word: the six exception flags, the stack fault and the summary bit.
 static constexpr WORD X87_EXCEPTION_FLAGS = 0x00FF;
 
+// The exception flags of the SSE control and status register, in the order the processor
+// ranks them, with the code of each exception.
+struct MxcsrException {
+  DWORD flag;
+  ExceptionCode code;
+};
+static constexpr std::array<MxcsrException, 6> MXCSR_EXCEPTIONS = {{
+    {0x01, FLOAT_INVALID_OPERATION},
+    {0x02, FLOAT_DENORMAL_OPERAND},
+    {0x04, FLOAT_DIVIDE_BY_ZERO},
+    {0x08, FLOAT_OVERFLOW},
+    {0x10, FLOAT_UNDERFLOW},
+    {0x20, FLOAT_INEXACT_RESULT},
+}};
+// Each mask bit of the register sits this far above its flag.
+static constexpr int MXCSR_MASK_SHIFT = 7;
+
+// The code of the exception. Windows may report a trap of the SSE unit under one code that
+// stands for several exceptions; the first unmasked flag raised in the saved register names
+// the one that trapped, so that the filter always sees one of the seven floating-point codes.
+static ExceptionCode exception_code_of(const EXCEPTION_POINTERS& information) {
+  const ExceptionCode code = information.ExceptionRecord->ExceptionCode;
+  if (code != STATUS_FLOAT_MULTIPLE_FAULTS && code != STATUS_FLOAT_MULTIPLE_TRAPS) {
+    return code;
+  }
+  const DWORD mxcsr = information.ContextRecord->MxCsr;
+  const DWORD trapped = mxcsr & ~(mxcsr >> MXCSR_MASK_SHIFT);
+  for (const MxcsrException& exception : MXCSR_EXCEPTIONS) {
+    if ((trapped & exception.flag) != 0) {
+      return exception.code;
+    }
+  }
+  return code;
+}
+
 static LONG WINAPI on_exception(EXCEPTION_POINTERS* information) {
-  const ExceptionCode code = information->ExceptionRecord->ExceptionCode;
+  const ExceptionCode code = exception_code_of(*information);
   if (detail::dispatch_exception(code) == ExceptionDecision::PLATFORM_DEFAULT) {
     return EXCEPTION_CONTINUE_SEARCH;
   }

@@ -111,6 +111,32 @@ TEST_F(WindowsExceptionDeathTest, EachFloatingPointCodeRaisedGivesItsReport) {
   }
 }
 
+TEST_F(WindowsExceptionDeathTest, TrapReportedForSeveralExceptionsIsNamedByTheRaisedFlag) {
+  struct Case {
+    DWORD code;
+    uint32_t flags;
+    const char* report;
+  } cases[] = {
+      {STATUS_FLOAT_MULTIPLE_TRAPS, 0x08, "M6104: MATH\r\n- floating-point error: overflow"},
+      {STATUS_FLOAT_MULTIPLE_FAULTS, 0x04, "M6103: MATH\r\n- floating-point error: divide by zero"},
+      // Invalid operation ranks above the inexact result raised with it.
+      {STATUS_FLOAT_MULTIPLE_FAULTS, 0x21, "M6101: MATH\r\n- floating-point error: invalid"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.report);
+    EXPECT_EXIT(
+        {
+          start_up();
+          uint32_t mxcsr = platform::hardware_mxcsr() | c.flags;
+          __asm__ volatile("ldmxcsr %0" : : "m"(mxcsr));
+          ::RaiseException(c.code, 0, 0, nullptr);
+        },
+        ::testing::ExitedWithCode(1),
+        test_support::standard_error_pattern(std::string("^\r\nrun-time error ") + c.report +
+                                             "\r\nexit handlers ran$"));
+  }
+}
+
 TEST_F(WindowsExceptionDeathTest, FloatingPointCodeBeforeTheTrapsAreEnabledEndsWithItsCode) {
   EXPECT_EXIT(
       {

@@ -1,12 +1,15 @@
 # --- Windows only: how the program ends on an exception, as a Windows parent sees it.
 project_add_test(windows_exceptions_test SOURCES startup/windows_exceptions_test.cpp LIBS startup)
 
-# --- end to end under Wine: the sessions of e2e_test that need no terminal, in file mode and in
-# pipe mode, run by the runner built for Linux (the release preset's, unless given) on this
-# build's program, with the same expected bytes as on Linux.
+# --- end to end under Wine: every session of e2e_test that needs no terminal (input from a file,
+# a pipe, the null device or nothing; output to a pipe, a file, a full device, nothing or a pipe
+# without reader), run by the runner built for Linux (the release preset's, unless given) on
+# this build's program, with the same expected bytes as on Linux. Not the read-only standard
+# output: Wine turns a descriptor open for reading into a handle whose writes fail as an invalid
+# handle, not as access denied (windows_services_test checks a read-only handle of Windows).
 set(DOLLAR_EURO_HOST_E2E_TEST ${PROJECT_SOURCE_DIR}/build/release/tests/e2e_test
     CACHE FILEPATH "e2e_test built for the build machine")
-add_test(NAME e2e_under_wine COMMAND ${DOLLAR_EURO_HOST_E2E_TEST} --gtest_filter=*_File:*_Pipe)
+add_test(NAME e2e_under_wine COMMAND ${DOLLAR_EURO_HOST_E2E_TEST} --gtest_filter=-*Terminal*:*ReadOnly*)
 set_tests_properties(e2e_under_wine PROPERTIES
   FIXTURES_REQUIRED wine TIMEOUT 600 LABELS windows
   ENVIRONMENT "${wine_environment};DOLLAR_EURO_WRAPPER=${DOLLAR_EURO_WINE_LOADER};DOLLAR_EURO_PROGRAM=$<TARGET_FILE:dollar-euro>;DOLLAR_EURO_TIMEOUT_SCALE=3")

@@ -13,7 +13,8 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${wine_environment}
 set(wine_server ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_server.sh)
 add_test(NAME wine_server_start COMMAND ${wine_server} start ${DOLLAR_EURO_WINEPREFIX}
                                         ${DOLLAR_EURO_WINESERVER} ${DOLLAR_EURO_WINE_LOADER})
-add_test(NAME wine_server_stop COMMAND ${wine_server} stop ${DOLLAR_EURO_WINEPREFIX})
+add_test(NAME wine_server_stop COMMAND ${wine_server} stop ${DOLLAR_EURO_WINEPREFIX}
+                                       ${DOLLAR_EURO_WINESERVER})
 set_tests_properties(wine_server_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 120)
 set_tests_properties(wine_server_stop PROPERTIES FIXTURES_CLEANUP wine)
 

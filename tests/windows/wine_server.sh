@@ -6,12 +6,15 @@
 #       creates PREFIX on first use, starts `wineserver -p` for it (its process id goes to
 #       PREFIX/wineserver.pid) and makes an unhandled exception end the program at once,
 #       without starting Wine's debugger;
-#   wine_server.sh stop PREFIX
-#       ends that server by its process id.
+#   wine_server.sh stop PREFIX WINESERVER
+#       has that server end the Wine processes of PREFIX (its services would outlive it), then
+#       ends the server by its process id if it is still there.
 set -euo pipefail
 
-command=${1:?usage: wine_server.sh start|stop PREFIX [WINESERVER WINE_LOADER]}
-prefix=${2:?usage: wine_server.sh start|stop PREFIX [WINESERVER WINE_LOADER]}
+usage="usage: wine_server.sh start PREFIX WINESERVER WINE_LOADER | stop PREFIX WINESERVER"
+command=${1:?$usage}
+prefix=${2:?$usage}
+wineserver=${3:?$usage}
 pid_file=$prefix/wineserver.pid
 export WINEPREFIX=$prefix WINEDEBUG=-all
 
@@ -20,19 +23,20 @@ stop_server() {
   local pid
   pid=$(cat "$pid_file")
   rm -f "$pid_file"
-  kill "$pid" 2>/dev/null || return 0
+  kill -0 "$pid" 2>/dev/null || return 0
+  "$wineserver" -k >/dev/null 2>&1 || true
   for _ in $(seq 50); do
     kill -0 "$pid" 2>/dev/null || return 0
     sleep 0.1
   done
-  echo "wine_server.sh: wineserver $pid did not end" >&2
-  return 1
+  kill "$pid" 2>/dev/null || return 0
+  sleep 0.5
+  ! kill -0 "$pid" 2>/dev/null || { echo "wine_server.sh: wineserver $pid did not end" >&2; return 1; }
 }
 
 case $command in
   start)
-    wineserver=${3:?wine_server.sh start needs WINESERVER}
-    loader=${4:?wine_server.sh start needs WINE_LOADER}
+    loader=${4:?$usage}
     mkdir -p "$prefix"
     stop_server
     # In the foreground of its own session, so that the process id is the server's own and
