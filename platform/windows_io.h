@@ -26,6 +26,12 @@ StandardHandle classify_handle(HANDLE handle);
 // without a handle. A capacity of 0 or less reads nothing and returns 0.
 int32_t read_handle(HANDLE handle, uint8_t* buffer, int32_t capacity);
 
+// On a console in line mode, reads the rest of the typed line that the last read cut short and
+// drops it, through its LF: the console holds that rest and hands it over without waiting, and
+// it is not left for the next program that reads the console. On anything else (the null
+// device, no handle, a console in another mode) nothing happens.
+void discard_console_line(HANDLE handle);
+
 // The write failure a WriteFile error number means: full disk 6422, access denied and lock
 // violation 6421, the rest ignored.
 WriteError write_error_for(DWORD error);

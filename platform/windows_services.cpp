@@ -9,6 +9,8 @@
 
 namespace platform {
 
+inline constexpr uint8_t LINE_FEED = 10;
+
 // Descriptors 0, 1 and 2.
 inline constexpr int32_t STANDARD_DESCRIPTOR_COUNT = STANDARD_ERROR + 1;
 
@@ -43,6 +45,19 @@ int32_t read_handle(HANDLE handle, uint8_t* buffer, int32_t capacity) {
   }
   // The writing end of a pipe has closed: the end of the input.
   return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : READ_FAILED;
+}
+
+void discard_console_line(HANDLE handle) {
+  DWORD mode = 0;
+  if (handle == nullptr || ::GetConsoleMode(handle, &mode) == 0 ||
+      (mode & ENABLE_LINE_INPUT) == 0) {
+    return;
+  }
+  std::array<uint8_t, 132> rest{};
+  DWORD count = 0;
+  while (::ReadFile(handle, rest.data(), static_cast<DWORD>(rest.size()), &count, nullptr) != 0 &&
+         count > 0 && rest[count - 1] != LINE_FEED) {
+  }
 }
 
 WriteError write_error_for(DWORD error) {
@@ -101,6 +116,13 @@ class SystemServices final : public PlatformServices {
 
   int32_t read(int32_t descriptor, uint8_t* buffer, int32_t capacity) override {
     return detail::read_handle(standard(descriptor).handle, buffer, capacity);
+  }
+
+  void discard_typed_line(int32_t descriptor) override {
+    const detail::StandardHandle& typed = standard(descriptor);
+    if (typed.kind == DeviceKind::CHARACTER) {
+      detail::discard_console_line(typed.handle);
+    }
   }
 
   WriteResult write(int32_t descriptor, const uint8_t* bytes, int32_t count) override {

@@ -10,7 +10,10 @@ project_add_test(windows_exceptions_test SOURCES startup/windows_exceptions_test
 set(DOLLAR_EURO_HOST_E2E_TEST ${PROJECT_SOURCE_DIR}/build/release/tests/e2e_test
     CACHE FILEPATH "e2e_test built for the build machine")
 add_test(NAME e2e_under_wine COMMAND ${DOLLAR_EURO_HOST_E2E_TEST} --gtest_filter=-*Terminal*:*ReadOnly*)
-set_tests_properties(e2e_under_wine PROPERTIES
+# The same for the sessions whose input reaches a pipe in pieces, at any pace.
+get_filename_component(host_tests ${DOLLAR_EURO_HOST_E2E_TEST} DIRECTORY)
+add_test(NAME pipe_delivery_under_wine COMMAND ${host_tests}/pipe_delivery_test)
+set_tests_properties(e2e_under_wine pipe_delivery_under_wine PROPERTIES
   FIXTURES_REQUIRED wine TIMEOUT 600 LABELS windows
   ENVIRONMENT "${wine_environment};DOLLAR_EURO_WRAPPER=${DOLLAR_EURO_WINE_LOADER};DOLLAR_EURO_PROGRAM=$<TARGET_FILE:dollar-euro>;DOLLAR_EURO_TIMEOUT_SCALE=3")
 add_dependencies(windows_exceptions_test dollar-euro)
@@ -24,3 +27,12 @@ file(CHMOD ${wine_program} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 add_test(NAME screen_under_wine COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/screen/screen_test.sh
                                         ${wine_program})
 set_tests_properties(screen_under_wine PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 60 LABELS windows)
+
+# --- the rest of an over-long typed line is dropped, in Wine's console at a real terminal.
+add_executable(console_line_probe windows/console_line_probe.cpp)
+target_link_libraries(console_line_probe PRIVATE platform project_options)
+add_test(NAME console_line_under_wine
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/console_line_test.sh
+                 ${DOLLAR_EURO_WINE_LOADER} $<TARGET_FILE:console_line_probe>)
+set_tests_properties(console_line_under_wine PROPERTIES
+  FIXTURES_REQUIRED wine TIMEOUT 60 LABELS windows ENVIRONMENT "${wine_environment}")
