@@ -10,13 +10,16 @@ project_add_test(windows_exceptions_test SOURCES startup/windows_exceptions_test
 set(DOLLAR_EURO_HOST_E2E_TEST ${PROJECT_SOURCE_DIR}/build/release/tests/e2e_test
     CACHE FILEPATH "e2e_test built for the build machine")
 add_test(NAME e2e_under_wine COMMAND ${DOLLAR_EURO_HOST_E2E_TEST} --gtest_filter=-*Terminal*:*ReadOnly*)
-# The same for the sessions whose input reaches a pipe in pieces, at any pace, and for the long
-# and hostile inputs (every byte value, million-step sessions, lines of a hundred megabytes).
+# The same for the sessions whose input reaches a pipe in pieces, at any pace, for the long
+# and hostile inputs (every byte value, million-step sessions, lines of a hundred megabytes),
+# and for --help, --version and the command lines the program ignores.
 get_filename_component(host_tests ${DOLLAR_EURO_HOST_E2E_TEST} DIRECTORY)
 add_test(NAME pipe_delivery_under_wine COMMAND ${host_tests}/pipe_delivery_test)
 add_test(NAME hostile_input_under_wine COMMAND ${host_tests}/hostile_input_test
                                                --gtest_filter=-*Terminal*)
-set_tests_properties(e2e_under_wine pipe_delivery_under_wine hostile_input_under_wine PROPERTIES
+add_test(NAME command_line_under_wine COMMAND ${host_tests}/command_line_e2e_test)
+set_tests_properties(e2e_under_wine pipe_delivery_under_wine hostile_input_under_wine
+                     command_line_under_wine PROPERTIES
   FIXTURES_REQUIRED wine TIMEOUT 600 LABELS windows
   ENVIRONMENT "${wine_environment};DOLLAR_EURO_WRAPPER=${DOLLAR_EURO_WINE_LOADER};DOLLAR_EURO_PROGRAM=$<TARGET_FILE:dollar-euro>;DOLLAR_EURO_TIMEOUT_SCALE=3")
 add_dependencies(windows_exceptions_test dollar-euro)

@@ -9,6 +9,8 @@ set(DOLLAR_EURO_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 set(wine_environment WINEPREFIX=${DOLLAR_EURO_WINEPREFIX} WINEDEBUG=-all)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${wine_environment}
                                   ${DOLLAR_EURO_WINE_LOADER})
+# The tools' test program runs the same way.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR} PARENT_SCOPE)
 
 set(wine_server ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_server.sh)
 add_test(NAME wine_server_start COMMAND ${wine_server} start ${DOLLAR_EURO_WINEPREFIX}
