@@ -4,9 +4,6 @@
 #include <string_view>
 
 #include "dialog/text_equal.h"
-#include "listio/reader.h"
-#include "listio/writer.h"
-#include "platform/fp_control.h"
 #include "runtime/termination.h"
 
 namespace dialog {
@@ -37,90 +34,79 @@ static constexpr std::string_view REFUSAL = "Invalid input";
 static constexpr std::string_view DOLLAR_ANSWER = "d";
 static constexpr std::string_view EURO_ANSWER = "e";
 
-// Kept from step to step; a null input value leaves them as they are.
-static char choice = '\0';
-static float dollar_amount = 0.0f;
-static float euro_amount = 0.0f;
+Dialog::Dialog(listio::Console& console, ProductCheck check_product)
+    : console_(console), writer_(console), reader_(console), check_product_(check_product) {}
 
-static listio::ListDirectedWriter writer;
-static listio::ListDirectedReader reader;
-
-static void write_line(std::string_view text) {
-  writer.begin_write();
-  writer.write_text(text.data(), static_cast<int32_t>(text.size()));
-  writer.end_write();
+void Dialog::write_line(std::string_view text) {
+  writer_.begin_write();
+  writer_.write_text(text.data(), static_cast<int32_t>(text.size()));
+  writer_.end_write();
 }
 
-static void write_empty_line() {
-  writer.begin_write();
-  writer.end_write();
+void Dialog::write_empty_line() {
+  writer_.begin_write();
+  writer_.end_write();
 }
 
-static void read_amount(float* amount) {
-  reader.begin_read();
-  reader.read_real(amount);
-  reader.end_read();
+void Dialog::read_amount(float* amount) {
+  reader_.begin_read();
+  reader_.read_real(amount);
+  reader_.end_read();
 }
 
-static void write_result(float amount, std::string_view middle, float converted,
-                         std::string_view closing) {
-  writer.begin_write();
-  writer.write_real(amount);
-  writer.write_text(middle.data(), static_cast<int32_t>(middle.size()));
-  writer.write_real(converted);
-  writer.write_text(closing.data(), static_cast<int32_t>(closing.size()));
-  writer.end_write();
+void Dialog::write_result(float amount, std::string_view middle, float converted,
+                          std::string_view closing) {
+  writer_.begin_write();
+  writer_.write_real(amount);
+  writer_.write_text(middle.data(), static_cast<int32_t>(middle.size()));
+  writer_.write_real(converted);
+  writer_.write_text(closing.data(), static_cast<int32_t>(closing.size()));
+  writer_.end_write();
 }
 
-static bool answered(std::string_view answer) {
-  return text_equal(&choice, 1, answer.data(), static_cast<int32_t>(answer.size()));
+bool Dialog::answered(std::string_view answer) const {
+  return text_equal(&choice_, 1, answer.data(), static_cast<int32_t>(answer.size()));
 }
 
-void dialog_main() {
-  for (std::string_view line : BANNER) {
-    write_line(line);
-  }
-  write_empty_line();
+void Dialog::dialog_main() {
+  write_banner();
   for (;;) {
     convert_once();
   }
 }
 
-void convert_once() {
-  write_line(QUESTION);
-  write_line(DOLLAR_HINT);
-  write_line(EURO_HINT);
-  reader.begin_read();
-  reader.read_text(&choice, 1);
-  reader.end_read();
-  write_empty_line();
-  if (answered(DOLLAR_ANSWER)) {
-    write_line(DOLLAR_PROMPT);
-    read_amount(&dollar_amount);
-    euro_amount = dollar_amount * DOLLAR_TO_EURO_RATE;
-    platform::check_fp_result(euro_amount);
-    write_result(dollar_amount, DOLLAR_IS, euro_amount, EURO_CLOSING);
-  } else if (answered(EURO_ANSWER)) {
-    write_line(EURO_PROMPT);
-    read_amount(&euro_amount);
-    dollar_amount = euro_amount * EURO_TO_DOLLAR_RATE;
-    platform::check_fp_result(dollar_amount);
-    write_result(euro_amount, EURO_IS, dollar_amount, DOLLAR_CLOSING);
-  } else {
-    write_line(REFUSAL);
-    runtime::stop_program(0, nullptr);
+void Dialog::write_banner() {
+  for (std::string_view line : BANNER) {
+    write_line(line);
   }
   write_empty_line();
 }
 
-namespace detail {
-
-void reset_dialog_state() {
-  choice = '\0';
-  dollar_amount = 0.0f;
-  euro_amount = 0.0f;
+void Dialog::convert_once() {
+  write_line(QUESTION);
+  write_line(DOLLAR_HINT);
+  write_line(EURO_HINT);
+  reader_.begin_read();
+  reader_.read_text(&choice_, 1);
+  reader_.end_read();
+  write_empty_line();
+  if (answered(DOLLAR_ANSWER)) {
+    write_line(DOLLAR_PROMPT);
+    read_amount(&dollar_amount_);
+    euro_amount_ = dollar_amount_ * DOLLAR_TO_EURO_RATE;
+    check_product_(euro_amount_);
+    write_result(dollar_amount_, DOLLAR_IS, euro_amount_, EURO_CLOSING);
+  } else if (answered(EURO_ANSWER)) {
+    write_line(EURO_PROMPT);
+    read_amount(&euro_amount_);
+    dollar_amount_ = euro_amount_ * EURO_TO_DOLLAR_RATE;
+    check_product_(dollar_amount_);
+    write_result(euro_amount_, EURO_IS, dollar_amount_, DOLLAR_CLOSING);
+  } else {
+    write_line(REFUSAL);
+    runtime::stop_program(console_.output_record().pending_line_end);
+  }
+  write_empty_line();
 }
-
-}  // namespace detail
 
 }  // namespace dialog

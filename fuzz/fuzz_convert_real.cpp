@@ -22,7 +22,7 @@
 #include <optional>
 #include <string>
 
-#include "fuzz/fuzz_console.h"
+#include "fuzz/fuzz_check.h"
 #include "listio/real_convert.h"
 #include "runtime/message_table.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/fuzz_console.h"
+#include "fuzz/fuzz_check.h"
 #include "listio/real_format.h"
 #include "tests/support/real_format_reference.h"
 

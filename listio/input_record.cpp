@@ -1,5 +1,6 @@
 #include "listio/input_record.h"
 
+#include "listio/console.h"
 #include "listio/unit_record.h"
 #include "platform/platform_services.h"
 #include "runtime/error_report.h"
@@ -14,8 +15,9 @@ static constexpr int32_t END_MARK_DISTANCE = 3;
 
 // True when the bytes a pipe has handed over so far end inside a line. Looked at before the
 // next read, which may overwrite them.
-static bool pipe_line_unfinished(const UnitRecord& record) {
-  return console_units.input_is_pipe && record.last >= 0 &&
+static bool pipe_line_unfinished(const Console& console) {
+  const UnitRecord& record = console.shared;
+  return console.input_is_pipe && record.last >= 0 &&
          record.buffer[static_cast<size_t>(record.last)] != LINE_FEED;
 }
 
@@ -28,17 +30,17 @@ static void end_unfinished_pipe_line(UnitRecord& record) {
   record.last = 0;
 }
 
-void read_record() {
-  UnitRecord& record = console_units.shared;
+void read_record(Console& console) {
+  UnitRecord& record = console.shared;
   if (record.input_ended) {
     record.position = 0;
     record.last = -1;
     record.end_of_file = true;
     runtime::raise_run_time_error(ErrorCode::END_OF_FILE, StatementKind::READ);
   }
-  const bool line_unfinished = pipe_line_unfinished(record);
+  const bool line_unfinished = pipe_line_unfinished(console);
   const int32_t count =
-      platform::services().read(record.descriptor, record.buffer.data(), record.capacity);
+      console.services.read(record.descriptor, record.buffer.data(), record.capacity);
   record.position = 0;
   if (count == platform::READ_FAILED || count < 0) {
     record.last = -1;
@@ -54,17 +56,16 @@ void read_record() {
     runtime::raise_run_time_error(ErrorCode::END_OF_FILE, StatementKind::READ);
   }
   const uint8_t final_byte = record.buffer[static_cast<size_t>(count - 1)];
-  if (count < record.capacity && final_byte != LINE_FEED && !console_units.input_is_pipe) {
+  if (count < record.capacity && final_byte != LINE_FEED && !console.input_is_pipe) {
     // A short read of a terminal or a file is the end of a typed line or of the file: a last
     // line without its line end still ends its record. From a pipe it is only what has
     // arrived so far, and the line goes on with the next read.
     record.buffer[static_cast<size_t>(count)] = LINE_FEED;
     record.last = count;
   }
-  if (console_units.input_is_character_device && count == record.capacity &&
-      final_byte != LINE_FEED) {
+  if (console.input_is_character_device && count == record.capacity && final_byte != LINE_FEED) {
     // The rest of the over-long line must not reach whoever reads the terminal next.
-    platform::services().discard_typed_line(record.descriptor);
+    console.services.discard_typed_line(record.descriptor);
     runtime::raise_run_time_error(ErrorCode::TERMINAL_BUFFER_OVERFLOW, StatementKind::READ);
   }
   if (count >= END_MARK_DISTANCE &&
@@ -74,16 +75,16 @@ void read_record() {
   }
 }
 
-void finish_record() {
-  UnitRecord& record = console_units.shared;
-  if (console_units.input_is_character_device) {
+void finish_record(Console& console) {
+  UnitRecord& record = console.shared;
+  if (console.input_is_character_device) {
     if (record.position == 0 && record.last < 0) {
-      read_record();
+      read_record(console);
     }
     record.position = 0;
     record.last = -1;
   } else {
-    while (next_byte() != LINE_FEED) {
+    while (next_byte(console) != LINE_FEED) {
     }
   }
   record.pending_line_end = false;

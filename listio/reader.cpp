@@ -5,7 +5,7 @@
 #include "listio/input_record.h"
 #include "listio/unit_record.h"
 #include "platform/platform_services.h"
-#include "runtime/error_report.h"
+#include "runtime/console_write.h"
 
 namespace listio {
 
@@ -28,24 +28,23 @@ void ListDirectedReader::end_read() {
     start();
   }
   if (!scanner_.record_ended()) {
-    finish_record();
+    finish_record(console_);
   }
-  scanner_.reset();
+  // Repeat copies still pending and the slash state are dropped by the start of the next
+  // statement, which resets the scanner before anything uses it.
   started_ = false;
 }
 
-// Ends an output line still open on the shared record before the user types, so that the
-// typed line stands below the prompt; the output left in the buffer is not input.
+// Input comes from standard input: the shared record comes back to it from output statements,
+// unless output has a record of its own. An output line still open on the shared record is
+// ended before the user types, so that the typed line stands below the prompt; the output left
+// in the buffer is not input.
 void ListDirectedReader::start() {
   started_ = true;
-  ConsoleUnits& units = console_units;
-  UnitRecord& record = units.shared;
-  if (!units.separate_output) {
-    record.descriptor = platform::STANDARD_INPUT;
-  }
-  runtime::set_current_unit(record);
+  UnitRecord& record = console_.shared;
+  record.descriptor = platform::STANDARD_INPUT;
   if (record.pending_line_end) {
-    runtime::console_write(platform::STANDARD_OUTPUT, LINE_END);
+    runtime::console_write(console_.services, platform::STANDARD_OUTPUT, LINE_END);
     record.last = -1;
   }
   scanner_.reset();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "listio/console.h"
 #include "listio/scanner.h"
 
 namespace listio {
@@ -11,6 +12,9 @@ namespace listio {
 // end_read discards the rest of the line.
 class ListDirectedReader {
  public:
+  // Statements on `console`, which must outlive the reader.
+  explicit ListDirectedReader(Console& console) : console_(console), scanner_(console) {}
+
   // Starts a statement. Reads and writes nothing.
   void begin_read();
 
@@ -28,6 +32,7 @@ class ListDirectedReader {
   void start();
   void transfer(const InputItem& item);
 
+  Console& console_;
   bool started_ = false;
   ValueScanner scanner_;
 };

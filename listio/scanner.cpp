@@ -8,7 +8,6 @@
 #include "listio/input_record.h"
 #include "listio/real_convert.h"
 #include "listio/repeat_count.h"
-#include "listio/unit_record.h"
 #include "runtime/error_report.h"
 
 namespace listio {
@@ -77,12 +76,15 @@ void ValueScanner::scan_value(const InputItem& item) {
   repeat_counted_ = false;
   value_length_ = 0;
   form_ = Form::PLAIN;
+  // Held in a local: stores of collected bytes could alias the member as far as the compiler
+  // knows, and the loop would load it again for every byte.
+  Console& console = console_;
   for (;;) {
-    const uint8_t byte = next_byte();
+    const uint8_t byte = next_byte(console);
     const ByteClass byte_class = BYTE_CLASSES[byte];
     if (byte_class == ByteClass::END_OF_RECORD) {
-      unread_byte();
-      finish_record();
+      unread_byte(console);
+      finish_record(console);
       if (form_ == Form::QUOTED) {
         // A quoted value goes on with the first byte of the next record.
         continue;
@@ -96,10 +98,10 @@ void ValueScanner::scan_value(const InputItem& item) {
     }
     if (form_ == Form::QUOTED) {
       if (byte == quote_) {
-        const uint8_t after = next_byte();
+        const uint8_t after = next_byte(console);
         if (after != quote_) {
           if (after == LINE_FEED) {
-            unread_byte();
+            unread_byte(console);
           }
           last_separator_ = after;
           break;
@@ -167,27 +169,38 @@ void ValueScanner::scan_value(const InputItem& item) {
   assign(item);
 }
 
+// Appends `byte` to the value text of `length` bytes: kept while there is room, counted always.
+static void collect_into(std::array<uint8_t, VALUE_TEXT_CAPACITY>& text, int32_t& length,
+                         uint8_t byte) {
+  if (length < VALUE_TEXT_CAPACITY) {
+    text[static_cast<size_t>(length)] = byte;
+  }
+  if (length < std::numeric_limits<int32_t>::max()) {
+    ++length;
+  }
+}
+
 void ValueScanner::collect(uint8_t byte) {
-  if (value_length_ < VALUE_TEXT_CAPACITY) {
-    value_text_[static_cast<size_t>(value_length_)] = byte;
-  }
-  if (value_length_ < std::numeric_limits<int32_t>::max()) {
-    ++value_length_;
-  }
+  collect_into(value_text_, value_length_, byte);
 }
 
 void ValueScanner::collect_run(uint8_t byte) {
   collect(byte);
-  UnitRecord& record = console_units.shared;
+  UnitRecord& record = console_.shared;
+  // Locals, not the members: the stores of collected bytes could alias the record and the
+  // length as far as the compiler knows, and each would be loaded again for every byte.
+  const int32_t last = record.last;
   int32_t position = record.position;
-  while (position <= record.last) {
+  int32_t length = value_length_;
+  while (position <= last) {
     const uint8_t next = record.buffer[static_cast<size_t>(position)];
     if (BYTE_CLASSES[next] != ByteClass::ORDINARY) {
       break;
     }
-    collect(next);
+    collect_into(value_text_, length, next);
     ++position;
   }
+  value_length_ = length;
   record.position = position;
 }
 

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "listio/console.h"
+
 namespace listio {
 
 // Bytes of an unquoted value that are kept; further bytes are consumed and counted only.
@@ -27,6 +29,9 @@ class ValueScanner {
  public:
   enum class Form { PLAIN, PARENTHESIZED, QUOTED };
 
+  // Scans the input of `console`, which must outlive the scanner.
+  explicit ValueScanner(Console& console) : console_(console) {}
+
   // The state at the start of a statement: as if a comma had ended a previous value.
   void reset();
 
@@ -48,6 +53,7 @@ class ValueScanner {
   void read_repeat_count();
   void assign(const InputItem& item) const;
 
+  Console& console_;
   uint8_t last_separator_ = ',';
   int32_t repeat_left_ = 0;
   std::array<uint8_t, VALUE_TEXT_CAPACITY> value_text_{};

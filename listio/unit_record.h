@@ -25,36 +25,4 @@ struct UnitRecord {
   bool pending_line_end = false;
 };
 
-// The console records of the process. When standard input and standard output are both
-// character devices one shared record serves both directions; otherwise output has a record
-// of its own and the shared record stays on standard input.
-struct ConsoleUnits {
-  UnitRecord shared;
-  UnitRecord standard_output;
-  bool separate_output = false;
-  bool input_is_character_device = false;
-  // Standard input is a pipe, FIFO or socket: a short read is only what has arrived so far.
-  bool input_is_pipe = false;
-  // A failed write to standard output has been reported: nothing more is written there.
-  bool output_failed = false;
-
-  UnitRecord& output_record() { return separate_output ? standard_output : shared; }
-};
-
-// Made once at start-up; lives until the process ends.
-inline ConsoleUnits console_units;
-
-// Fresh console records for the given classification of descriptors 0 and 1.
-inline ConsoleUnits make_console_units(bool input_is_character_device,
-                                       bool output_is_character_device,
-                                       bool input_is_pipe = false) {
-  ConsoleUnits units;
-  units.input_is_character_device = input_is_character_device;
-  units.input_is_pipe = input_is_pipe;
-  units.separate_output = !(input_is_character_device && output_is_character_device);
-  units.shared.descriptor = 0;
-  units.standard_output.descriptor = 1;
-  return units;
-}
-
 }  // namespace listio

@@ -6,11 +6,10 @@
 #include <cstring>
 
 #include "listio/real_format.h"
+#include "runtime/console_write.h"
 #include "runtime/error_report.h"
 
 namespace listio {
-
-using runtime::StatementKind;
 
 static constexpr uint8_t CARRIAGE_CONTROL = ' ';
 static constexpr std::array<uint8_t, 2> LINE_END = {'\r', '\n'};
@@ -27,14 +26,11 @@ static constexpr std::array<uint8_t, VALUE_FIELD_WIDTH + 1> BLANK_RUN = [] {
 // A record and the blank run written past its end fit the buffer.
 static_assert(VISIBLE_START + RECORD_ROOM + BLANK_RUN.size() <= RECORD_CAPACITY);
 
+// Output goes to standard output. The shared record comes back to it from the input statements'
+// standard input; a separate output record never leaves it.
 void ListDirectedWriter::begin_write() {
-  ConsoleUnits& units = console_units;
-  record_ = &units.output_record();
-  if (!units.separate_output) {
-    record_->descriptor = 1;
-  }
-  record_->position = 0;
-  runtime::set_current_unit(*record_);
+  record_.descriptor = platform::STANDARD_OUTPUT;
+  record_.position = 0;
   separator_ = false;
   start_record();
 }
@@ -88,7 +84,7 @@ void ListDirectedWriter::put(const char* chars, int32_t count) {
   if (count == 0) {
     return;
   }
-  UnitRecord& record = *record_;
+  UnitRecord& record = record_;
   assert(RECORD_START + record.position + pending_blanks_ + count <= record.capacity);
   uint8_t* out = record.buffer.data() + RECORD_START + record.position;
   // Blanks for the widest run a field can owe, then the characters over the surplus.
@@ -100,7 +96,7 @@ void ListDirectedWriter::put(const char* chars, int32_t count) {
 }
 
 void ListDirectedWriter::end_record() {
-  UnitRecord& record = *record_;
+  UnitRecord& record = record_;
   if (record.position == 0) {
     record.buffer[RECORD_START] = CARRIAGE_CONTROL;
     record.position = 1;
@@ -114,7 +110,7 @@ void ListDirectedWriter::end_record() {
 // record's own bytes go out in one write. A failure is reported at this record, also when
 // some of its bytes went out first; a record without bytes of its own reports nothing.
 void ListDirectedWriter::write_record() {
-  UnitRecord& record = *record_;
+  UnitRecord& record = record_;
   const int32_t visible = record.position - 1;
   int32_t start = VISIBLE_START;
   if (record.pending_line_end) {
@@ -122,8 +118,8 @@ void ListDirectedWriter::write_record() {
     std::copy(LINE_END.begin(), LINE_END.end(), record.buffer.begin() + start);
   }
   const int32_t line_end = VISIBLE_START - start;
-  const platform::WriteResult result =
-      runtime::console_write(record.descriptor, record.buffer.data() + start, line_end + visible);
+  const platform::WriteResult result = runtime::console_write(
+      services_, record.descriptor, record.buffer.data() + start, line_end + visible);
   if (visible != 0) {
     runtime::check_console_output(result);
   }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "listio/console.h"
 #include "listio/unit_record.h"
 
 namespace listio {
@@ -14,6 +15,10 @@ inline constexpr int32_t RECORD_ROOM = 79;
 // CR LF the previous line still owes, both in one write.
 class ListDirectedWriter {
  public:
+  // Statements on the output record of `console`, which must outlive the writer.
+  explicit ListDirectedWriter(Console& console)
+      : services_(console.services), record_(console.output_record()) {}
+
   // Starts a statement on the console output record. Writes nothing.
   void begin_write();
 
@@ -34,7 +39,8 @@ class ListDirectedWriter {
   void end_record();
   void write_record();
 
-  UnitRecord* record_ = nullptr;
+  platform::PlatformServices& services_;
+  UnitRecord& record_;
   int32_t pending_blanks_ = 0;
   int32_t room_ = 0;
   bool separator_ = false;

@@ -4,6 +4,7 @@
 
 // The operating-system services the console library relies on. The engine never calls the
 // operating system itself: start-up hands it the system implementation, tests a fake one.
+// Whoever is handed the services keeps a reference; nothing looks them up by name.
 namespace platform {
 
 inline constexpr int32_t STANDARD_INPUT = 0;
@@ -52,23 +53,8 @@ class PlatformServices {
   [[noreturn]] virtual void exit_process(int32_t status) = 0;
 };
 
-namespace detail {
-extern PlatformServices* installed_services;
-}  // namespace detail
-
-// The services in use; the system implementation unless another was installed.
-inline PlatformServices& services() {
-  return *detail::installed_services;
-}
-
-// Puts `replacement` in place of the services in use (tests install a fake console).
-void install_services(PlatformServices& replacement);
-
 // The implementation on the operating system.
 PlatformServices& system_services();
-
-// Ends the process with `status` through the services in use.
-[[noreturn]] void end_process(int32_t status);
 
 // Prepares the process for the system services; start-up calls it before anything else. A
 // write to a pipe whose reader has gone then fails (an OTHER write error), and a write beyond

@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "platform/platform_services.h"
+#include "runtime/console_write.h"
+#include "runtime/run_time_state.h"
 #include "runtime/termination.h"
 
 namespace runtime {
@@ -9,16 +12,8 @@ namespace runtime {
 static constexpr std::string_view LINE_END = "\r\n";
 static constexpr std::string_view REPORT_HEAD = "run-time error ";
 
-static const listio::UnitRecord* current_unit = nullptr;
-static std::string_view report_unit_name = listio::CONSOLE_UNIT_NAME;
-
-void set_current_unit(const listio::UnitRecord& unit) {
-  current_unit = &unit;
-}
-
-platform::WriteResult console_write(int32_t descriptor, std::string_view bytes) {
-  return console_write(descriptor, reinterpret_cast<const uint8_t*>(bytes.data()),
-                       static_cast<int32_t>(bytes.size()));
+void set_current_unit(std::string_view name) {
+  run_time_state.unit_name = name;
 }
 
 static bool has_unit_part(StatementKind kind) {
@@ -88,39 +83,18 @@ void report_run_time_error(int32_t number, std::string_view message, StatementKi
   report.append(error_label(number, kind, label_buffer));
   report.append(kind_text(kind));
   if (has_unit_part(kind)) {
-    report.append(report_unit_name);
+    report.append(run_time_state.unit_name);
     report.append(message.empty() ? ")\r\n" : ")\r\n- ");
   }
   report.append(message);
   report.append(LINE_END);
-  console_write(platform::STANDARD_ERROR, report.text());
-  if (!exit_close_running()) {
-    exit_program(1);
-  }
-}
-
-void check_console_output(const platform::WriteResult& result) {
-  if (result.error != platform::WriteError::DEVICE_FULL &&
-      result.error != platform::WriteError::ACCESS_DENIED) {
-    return;
-  }
-  listio::console_units.output_failed = true;
-  raise_run_time_error(result.error == platform::WriteError::DEVICE_FULL
-                           ? ErrorCode::NO_SPACE_LEFT
-                           : ErrorCode::FILE_READ_ONLY,
-                       StatementKind::WRITE);
+  console_write(*run_time_state.services, platform::STANDARD_ERROR, report.text());
+  exit_after_report();
 }
 
 void raise_run_time_error(ErrorCode code, StatementKind kind) {
-  if (has_unit_part(kind)) {
-    report_unit_name = current_unit != nullptr ? current_unit->name : listio::CONSOLE_UNIT_NAME;
-  }
   const MessageRow& row = find_message(code);
-  const int32_t number = ERROR_NUMBER_BASE + row.offset;
-  report_run_time_error(number, row.text, kind);
-  // Only inside the exit-time close does the report return: the statement's result goes back
-  // to the close's recovery point.
-  throw detail::CloseInterrupted{code == ErrorCode::END_OF_FILE ? -1 : number};
+  report_run_time_error(ERROR_NUMBER_BASE + row.offset, row.text, kind);
 }
 
 }  // namespace runtime

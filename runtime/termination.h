@@ -2,49 +2,38 @@
 
 #include <cstdint>
 
+#include "platform/platform_services.h"
+
 namespace runtime {
 
-using ExitHandler = void (*)();
+// An exit handler; it is called with the context it was registered with.
+using ExitHandler = void (*)(void* context);
 
-// Ends the program normally: ends a pending console output line, writes the stop text followed
-// by CR LF, or "Stop - Program terminated." when `text` is null, and exits with status 0. A
+// Starts the run-time of a process afresh around `services`: reports and the process end go
+// through them, the exit handler list is empty and no exit is under way. init_io_library calls
+// it first; a test calls it again so that no handler of a finished test is left behind.
+void start_run_time(platform::PlatformServices& services);
+
+// Ends the program normally: writes CR LF when the console output line is still owed
+// (`line_owed`), then "Stop - Program terminated." with its CR LF, and exits with status 0. A
 // write to standard output that fails as a record's would is reported, and the status is 1.
-[[noreturn]] void stop_program(int32_t text_length, const char* text);
+[[noreturn]] void stop_program(bool line_owed);
 
 // Runs the exit handlers, most recently registered first, and ends the process with `status`.
-// Called again while an exit is under way, it finishes the remaining handlers and the process
-// still ends with the status of the first call.
+// Called again while an exit is under way (by a handler), it runs the handlers still left and
+// the process ends with the status of the first call.
 [[noreturn]] void exit_program(int32_t status);
+
+// The end of the program after a run-time error report: exit_program with status 1. Raised
+// while an exit is under way (a report from an exit handler), the exit goes on with the
+// handlers still left and ends with status 1: the program has failed.
+[[noreturn]] void exit_after_report();
 
 // Ends the process with `status` at once, without running the exit handlers.
 [[noreturn]] void quick_exit_program(int32_t status);
 
-// Appends `handler` to the exit handler list. Returns false when the list is full.
-bool register_exit_handler(ExitHandler handler);
-
-// The exit handler of the console I/O: ends a pending console output line. Runs once; a
-// run-time error raised while it runs is reported and does not start a second exit. When
-// that line end cannot be written for a full device or denied access, the exit status is 1.
-void close_units_at_exit();
-
-// True from the moment the exit-time close begins: reports then return instead of exiting.
-bool exit_close_running();
-
-namespace detail {
-
-// Thrown by a raise inside the exit-time close; carries the failed statement's result (the
-// error number, or -1 for the end of the input) back to the close's recovery point.
-struct CloseInterrupted {
-  int32_t result;
-};
-
-// Closes the units an open operation connected. The console program connects none; tests use
-// it to raise inside the exit-time close.
-void set_unit_closer(void (*closer)());
-
-// Forgets registered handlers, the guard and any exit under way.
-void reset_termination_state();
-
-}  // namespace detail
+// Appends `handler`, to be called with `context`, to the exit handler list. Returns false when
+// the list is full.
+bool register_exit_handler(ExitHandler handler, void* context);
 
 }  // namespace runtime

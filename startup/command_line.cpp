@@ -1,6 +1,7 @@
 #include "startup/command_line.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "platform/platform_services.h"
 #include "startup/command_line_texts.h"
@@ -13,8 +14,9 @@ static constexpr std::string_view TEXT_LOST_MESSAGE =
     "dollar-euro: standard output cannot take the text\n";
 
 // All of `text` to `descriptor`; true when every byte arrived.
-static bool write_whole(int32_t descriptor, std::string_view text) {
-  const platform::WriteResult result = platform::services().write(
+static bool write_whole(platform::PlatformServices& services, int32_t descriptor,
+                        std::string_view text) {
+  const platform::WriteResult result = services.write(
       descriptor, reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
   return result.error == platform::WriteError::NONE &&
          result.written == static_cast<int32_t>(text.size());
@@ -34,12 +36,14 @@ std::string_view requested_text(int argument_count, const char* const* arguments
   return {};
 }
 
-void write_requested_text(std::string_view text) {
-  if (write_whole(platform::STANDARD_OUTPUT, text)) {
-    platform::end_process(TEXT_WRITTEN_STATUS);
+void write_requested_text(platform::PlatformServices& services, std::string_view text) {
+  const bool written = write_whole(services, platform::STANDARD_OUTPUT, text);
+  if (!written) {
+    write_whole(services, platform::STANDARD_ERROR, TEXT_LOST_MESSAGE);
   }
-  write_whole(platform::STANDARD_ERROR, TEXT_LOST_MESSAGE);
-  platform::end_process(TEXT_LOST_STATUS);
+  services.exit_process(written ? TEXT_WRITTEN_STATUS : TEXT_LOST_STATUS);
+  // A process end that returned leaves nothing sound to go on with.
+  std::abort();
 }
 
 }  // namespace startup

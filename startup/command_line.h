@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/platform_services.h"
+
 // The two words the program answers instead of running the dialog. Every other command line
 // is ignored, as the dialog takes nothing from it.
 namespace startup {
@@ -11,9 +13,9 @@ namespace startup {
 // other word).
 std::string_view requested_text(int argument_count, const char* const* arguments);
 
-// Writes `text` to standard output through the platform services and ends the process with
-// status 0; when standard output cannot take all of it, says so on standard error and ends
-// with status 1.
-[[noreturn]] void write_requested_text(std::string_view text);
+// Writes `text` to standard output through `services` and ends the process with status 0;
+// when standard output cannot take all of it, says so on standard error and ends with
+// status 1.
+[[noreturn]] void write_requested_text(platform::PlatformServices& services, std::string_view text);
 
 }  // namespace startup

@@ -38,8 +38,10 @@ static constexpr std::array<FpTrapRow, 7> FP_TRAPS = {{
     {platform::FLOAT_STACK_CHECK, FpTrapKind::STACK_CHECK, 6110, "stack overflow"},
 }};
 
-// The trap handler installation: fp_trap_handler, or none. The exception filter reads it from
-// inside the platform's exception delivery, so it is process-wide.
+// The trap handler installation, the floating-point trap state of the whole process, kept here
+// and nowhere else: fp_trap_handler, or none. enable_fp_traps installs it; the filter takes it
+// away while the handler runs. The filter reads it from inside the platform's exception
+// delivery, which no state can be handed down to, so it is process-wide.
 static void (*installed_trap_handler)(FpTrapKind) = nullptr;
 
 // The row whose `column` holds `value`; nullptr when there is none.
@@ -78,12 +80,6 @@ platform::ExceptionDecision filter_exception(platform::ExceptionCode code) {
 
 void fp_trap_handler(FpTrapKind kind) {
   report_fp_error(kind);
-  // The report returned (the exit-time close is running): the unit starts afresh under the
-  // same control word, and later traps find the handler again.
-  const uint16_t word = platform::control_word();
-  platform::clear_exception_flags();
-  platform::set_control_word(word);
-  installed_trap_handler = fp_trap_handler;
 }
 
 void report_fp_error(FpTrapKind kind) {

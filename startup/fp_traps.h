@@ -26,12 +26,20 @@ void set_double_precision();
 void enable_fp_traps();
 
 // The filter of the frame around the whole run. A floating-point exception, while the trap
-// handler is installed, goes to the handler, uninstalled while it runs; execution then
-// continues. Anything else is left to the platform.
+// handler is installed, goes to the handler, uninstalled while it runs: a further trap during
+// its report is left to the platform. Anything else is left to the platform too.
 platform::ExceptionDecision filter_exception(platform::ExceptionCode code);
 
-// Reports the trap; returns only while the exit-time close runs.
+// Reports the trap, which ends the program with status 1; raised in an exit handler, the
+// handlers still left run first.
 void fp_trap_handler(FpTrapKind kind);
+
+// The dialog's check of a converted amount: where no trap caught an overflowing product (the
+// fallback build, or an emulator that ignores the trap masks), an infinite product takes the
+// trap's path all the same, at the same moment.
+inline void check_fp_result(float product) {
+  platform::check_fp_result(product);
+}
 
 // Prints "run-time error M61nn: MATH" and "- floating-point error: <word>" and ends the program
 // with status 1.

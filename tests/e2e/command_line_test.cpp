@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/e2e/session_runner.h"
+#include "tests/support/escaped.h"
 
 namespace {
 
@@ -100,8 +101,8 @@ TEST_P(AnsweredCommandLine, WritesTheTextAloneAndExits) {
   ASSERT_EQ(result.harness_error, "");
   EXPECT_FALSE(result.timed_out);
   if (e2e::captures_output(answered.output)) {
-    EXPECT_EQ(e2e::escape_bytes(result.standard_output),
-              e2e::escape_bytes(answered.standard_output));
+    EXPECT_EQ(test_support::escaped(result.standard_output),
+              test_support::escaped(answered.standard_output));
   }
   EXPECT_EQ(result.standard_error, answered.standard_error);
   EXPECT_TRUE(result.exited) << "killed by signal " << result.signal_number;
@@ -142,7 +143,8 @@ TEST_P(IgnoredCommandLine, RunsTheDialogAsWithoutArguments) {
   ASSERT_EQ(result.harness_error, "");
   ASSERT_EQ(plain.harness_error, "");
   EXPECT_NE(plain.standard_output.find("Please enter the dollars:"), std::string::npos);
-  EXPECT_EQ(e2e::escape_bytes(result.standard_output), e2e::escape_bytes(plain.standard_output));
+  EXPECT_EQ(test_support::escaped(result.standard_output),
+            test_support::escaped(plain.standard_output));
   EXPECT_EQ(result.standard_error, "");
   EXPECT_TRUE(result.exited) << "killed by signal " << result.signal_number;
   EXPECT_EQ(result.exit_status, 0);

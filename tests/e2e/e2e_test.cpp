@@ -21,8 +21,11 @@
 #include <utility>
 #include <vector>
 
+#include "tests/e2e/expected_output.h"
 #include "tests/e2e/session_runner.h"
 #include "tests/e2e/transcript_texts.h"
+#include "tests/support/escaped.h"
+#include "tests/support/report_text.h"
 
 namespace {
 
@@ -44,14 +47,15 @@ constexpr std::string_view TWO_TO_THE_24_DOLLARS = "   1.677722E+07 dollar is   
 constexpr std::string_view LEFTOVER_DOLLARS = "     123.900000 dollar is       99.987290 euro";
 constexpr std::string_view LEFTOVER_EUROS = "      99.987290 euro is      123.884200 dollar";
 
-const std::string END_OF_FILE_REPORT = read_error("6501", "end of file encountered");
-const std::string NOT_OPEN_REPORT = read_error("6500", "file not open for reading or file locked");
-const std::string BUFFER_OVERFLOW_REPORT = read_error("6407", "terminal buffer overflow");
-const std::string NO_SPACE_REPORT = write_error("6422", "no space left on device");
+const std::string END_OF_FILE_REPORT = test_support::read_report("6501", "end of file encountered");
+const std::string NOT_OPEN_REPORT =
+    test_support::read_report("6500", "file not open for reading or file locked");
+const std::string BUFFER_OVERFLOW_REPORT =
+    test_support::read_report("6407", "terminal buffer overflow");
+const std::string NO_SPACE_REPORT = test_support::write_report("6422", "no space left on device");
 const std::string READ_ONLY_REPORT =
-    write_error("6421", "file read-only or locked against writing");
-const std::string OVERFLOW_REPORT =
-    "\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n";
+    test_support::write_report("6421", "file read-only or locked against writing");
+const std::string OVERFLOW_REPORT = test_support::math_report("6104", "overflow");
 
 constexpr std::string_view INTEGER_OVERFLOW = "INTEGER overflow on input";
 constexpr std::string_view INVALID_INTEGER = "invalid INTEGER";
@@ -215,39 +219,21 @@ Script opening() {
 // so one console record serves both and input statements take part in the line ends.
 // `exits`: the program ends through its exit (not killed), so a line still owed is ended.
 std::string expected_output(const Script& script, bool shared, bool exits) {
-  std::string out;
-  bool pending_line_end = false;
+  e2e::ExpectedOutput out(shared);
   for (const Event& event : script.events()) {
     switch (event.kind) {
       case Event::Kind::RECORD:
-        if (pending_line_end) {
-          out += LINE_END;
-        }
-        out += event.record;
-        pending_line_end = true;
+        out.record(event.record);
         break;
       case Event::Kind::READ:
-        if (shared) {
-          if (pending_line_end) {
-            out += LINE_END;
-          }
-          if (event.read.takes_line) {
-            pending_line_end = false;
-          }
-        }
+        out.input(event.read.takes_line);
         break;
       case Event::Kind::STOP:
-        if (pending_line_end) {
-          out += LINE_END;
-        }
-        out += STOP_MESSAGE;
+        out.stop();
         break;
     }
   }
-  if (exits && pending_line_end) {
-    out += LINE_END;
-  }
-  return out;
+  return exits ? out.exited() : out.written();
 }
 
 // The whole input of a file or pipe session.
@@ -653,7 +639,7 @@ void add_report_cases(std::vector<Case>& cases) {
   for (const ErrorCase& error : amount_errors) {
     cases.push_back({"AmountReport" + std::string(error.number) + error.name,
                      opening().answer(typed("d")).record(DOLLAR_PROMPT).read(error.line), STANDARD,
-                     read_error(error.number, error.message), exits(1)});
+                     test_support::read_report(error.number, error.message), exits(1)});
   }
 
   const std::vector<ErrorCase> answer_errors = {
@@ -662,8 +648,8 @@ void add_report_cases(std::vector<Case>& cases) {
   };
   for (const ErrorCase& error : answer_errors) {
     cases.push_back({"AnswerReport" + std::string(error.number) + error.name,
-                     opening().read(error.line), STANDARD, read_error(error.number, error.message),
-                     exits(1)});
+                     opening().read(error.line), STANDARD,
+                     test_support::read_report(error.number, error.message), exits(1)});
   }
 
   cases.push_back(
@@ -801,13 +787,13 @@ void add_stream_cases(std::vector<Case>& cases) {
                        .answer(typed("d"))
                        .record(DOLLAR_PROMPT)
                        .read(typed(repeated("0", VALUE_TEXT_CAPACITY + 1))),
-                   STREAMS, read_error("6103", INVALID_REAL), exits(1)});
+                   STREAMS, test_support::read_report("6103", INVALID_REAL), exits(1)});
   cases.push_back({"RepeatCountLongerThanTheValueTextOverflows",
                    opening()
                        .answer(typed("d"))
                        .record(DOLLAR_PROMPT)
                        .read(typed(repeated("0", VALUE_TEXT_CAPACITY) + "1*5").unfinished()),
-                   STREAMS, read_error("6100", INTEGER_OVERFLOW), exits(1)});
+                   STREAMS, test_support::read_report("6100", INTEGER_OVERFLOW), exits(1)});
   cases.push_back({"LineOneCharacterBeyondTheTerminalLimitIsFineFromAStream",
                    opening().answer(typed(repeated("x", LONGEST_TYPED_LINE + 1))).refuse(), STREAMS,
                    "", exits(0)});
@@ -911,12 +897,13 @@ void expect_bytes(std::string_view what, const std::string& actual, const std::s
     ++offset;
   }
   ADD_FAILURE() << what << " differs from byte " << offset << " on\n"
-                << "  actual   (" << actual.size() << " bytes): \"" << e2e::escape_bytes(actual)
+                << "  actual   (" << actual.size() << " bytes): \"" << test_support::escaped(actual)
                 << "\"\n"
-                << "  expected (" << expected.size() << " bytes): \"" << e2e::escape_bytes(expected)
+                << "  expected (" << expected.size() << " bytes): \""
+                << test_support::escaped(expected) << "\"\n"
+                << "  actual   from there: \"" << test_support::escaped(actual.substr(offset))
                 << "\"\n"
-                << "  actual   from there: \"" << e2e::escape_bytes(actual.substr(offset)) << "\"\n"
-                << "  expected from there: \"" << e2e::escape_bytes(expected.substr(offset))
+                << "  expected from there: \"" << test_support::escaped(expected.substr(offset))
                 << "\"";
 }
 

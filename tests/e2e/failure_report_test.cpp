@@ -18,12 +18,13 @@
 
 #include "tests/e2e/session_runner.h"
 #include "tests/e2e/transcript_texts.h"
+#include "tests/support/escaped.h"
+#include "tests/support/report_text.h"
 
 namespace {
 
-const std::string NO_SPACE_REPORT = e2e::transcript::write_error("6422", "no space left on device");
-const std::string END_OF_FILE_REPORT =
-    e2e::transcript::read_error("6501", "end of file encountered");
+const std::string NO_SPACE_REPORT = test_support::write_report("6422", "no space left on device");
+const std::string END_OF_FILE_REPORT = test_support::read_report("6501", "end of file encountered");
 
 e2e::SessionSetup file_output_session(const std::string& input, long size_limit) {
   e2e::SessionSetup setup;
@@ -74,11 +75,11 @@ TEST_P(DeviceFull, AtEveryByteTheLossIsReportedOnce) {
       EXPECT_EQ(result.exit_status, c.status);
       continue;
     }
-    ASSERT_EQ(e2e::escape_bytes(result.standard_output),
-              e2e::escape_bytes(transcript.substr(0, limit)));
+    ASSERT_EQ(test_support::escaped(result.standard_output),
+              test_support::escaped(transcript.substr(0, limit)));
     const bool after_input_report = !c.error.empty() && limit >= last_line_end;
-    ASSERT_EQ(e2e::escape_bytes(result.standard_error),
-              e2e::escape_bytes((after_input_report ? c.error : "") + NO_SPACE_REPORT));
+    ASSERT_EQ(test_support::escaped(result.standard_error),
+              test_support::escaped((after_input_report ? c.error : "") + NO_SPACE_REPORT));
     ASSERT_EQ(result.exit_status, 1);
   }
 }
@@ -138,7 +139,7 @@ TEST(FailureReport, ManyRunsSharingOneErrorFileLeaveEveryReportWhole) {
   content << file.rdbuf();
   std::filesystem::remove(error_path);
 
-  const std::string report = e2e::transcript::read_error("6501", "end of file encountered");
+  const std::string report = test_support::read_report("6501", "end of file encountered");
   std::string expected;
   for (int run = 0; run < RUNS; ++run) {
     expected += report;

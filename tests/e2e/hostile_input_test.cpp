@@ -21,8 +21,11 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/e2e/expected_output.h"
 #include "tests/e2e/session_runner.h"
 #include "tests/e2e/transcript_texts.h"
+#include "tests/support/escaped.h"
+#include "tests/support/report_text.h"
 
 namespace {
 
@@ -53,10 +56,10 @@ constexpr std::array<std::string_view, 10> DIGIT_DOLLARS = {
     "       9.000000 dollar is        7.263000 euro",
 };
 
-const std::string END_OF_FILE_REPORT = read_error("6501", "end of file encountered");
-const std::string INVALID_REAL_REPORT = read_error("6103", "invalid REAL");
+const std::string END_OF_FILE_REPORT = test_support::read_report("6501", "end of file encountered");
+const std::string INVALID_REAL_REPORT = test_support::read_report("6103", "invalid REAL");
 const std::string EMPTY_REPEAT_COUNT_REPORT =
-    read_error("6502", "positive integer expected in repeat field");
+    test_support::read_report("6502", "positive integer expected in repeat field");
 
 // Input and output bytes with a meaning of their own.
 constexpr char LINE_FEED = '\n';
@@ -72,16 +75,11 @@ constexpr std::size_t BYTE_VALUES = 256;
 constexpr long PEAK_TOLERANCE_KIB = SANITIZED ? 1024 : 256;
 
 // The standard output of a session whose input or output is redirected, so that input
-// statements take no part in the line ends: every record but the first is preceded by CR LF,
-// the stop writes the CR LF still owed before its message, and the exit ends the last line.
+// statements take no part in the line ends, built from the dialog's statements.
 class RedirectedOutput {
  public:
   RedirectedOutput& record(std::string_view text) {
-    if (pending_line_end_) {
-      bytes_ += LINE_END;
-    }
-    bytes_ += text;
-    pending_line_end_ = true;
+    output_.record(text);
     return *this;
   }
   // The banner, the empty line after it, the question and the two hints.
@@ -99,17 +97,14 @@ class RedirectedOutput {
     return record(prompt).record(result).record("");
   }
   RedirectedOutput& refuses() {
-    record(REFUSAL);
-    bytes_ += LINE_END;
-    bytes_ += STOP_MESSAGE;
+    output_.record(REFUSAL).stop();
     return *this;
   }
   // All of standard output once the process has exited.
-  std::string exited() const { return pending_line_end_ ? bytes_ + std::string(LINE_END) : bytes_; }
+  std::string exited() const { return output_.exited(); }
 
  private:
-  std::string bytes_;
-  bool pending_line_end_ = false;
+  e2e::ExpectedOutput output_{false};
 };
 
 // The hundred-dollar session, also as a terminal shows it: there each input statement ends
@@ -143,9 +138,9 @@ void expect_same_bytes(std::string_view what, std::string_view actual, std::stri
   ADD_FAILURE() << what << " differs from byte " << offset << " on (" << actual.size() << " bytes, "
                 << expected.size() << " expected)\n"
                 << "  actual   near there: \""
-                << e2e::escape_bytes(actual.substr(from, 2 * CONTEXT)) << "\"\n"
+                << test_support::escaped(actual.substr(from, 2 * CONTEXT)) << "\"\n"
                 << "  expected near there: \""
-                << e2e::escape_bytes(expected.substr(from, 2 * CONTEXT)) << "\"";
+                << test_support::escaped(expected.substr(from, 2 * CONTEXT)) << "\"";
 }
 
 // Lines of `output` (separated by CR LF) that are result lines.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/e2e/session_runner.h"
+#include "tests/support/escaped.h"
 
 namespace {
 
@@ -64,9 +65,10 @@ void expect_same_session(const e2e::SessionSetup& setup, const e2e::SessionResul
   const e2e::SessionResult result = e2e::run_session(setup);
   ASSERT_EQ(result.harness_error, "");
   EXPECT_FALSE(result.timed_out);
-  EXPECT_EQ(e2e::escape_bytes(result.standard_output),
-            e2e::escape_bytes(reference.standard_output));
-  EXPECT_EQ(e2e::escape_bytes(result.standard_error), e2e::escape_bytes(reference.standard_error));
+  EXPECT_EQ(test_support::escaped(result.standard_output),
+            test_support::escaped(reference.standard_output));
+  EXPECT_EQ(test_support::escaped(result.standard_error),
+            test_support::escaped(reference.standard_error));
   EXPECT_TRUE(result.exited);
   EXPECT_EQ(result.exit_status, reference.exit_status);
 }

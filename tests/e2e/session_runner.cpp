@@ -23,15 +23,13 @@
 #include <utility>
 
 #include "tests/support/descriptor.h"
+#include "tests/support/posix_fixtures.h"
 
 namespace e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Descriptors the runner makes for itself start here, so that none of them is 0, 1 or 2
-// even when the test process runs with a standard descriptor closed.
-constexpr int FIRST_PRIVATE_DESCRIPTOR = 3;
 // Size of one read from the program's output pipes.
 constexpr std::size_t READ_CHUNK = 4096;
 // Status of a child whose exec failed.
@@ -43,84 +41,15 @@ constexpr std::string_view WORD_SEPARATORS = " \t";
 constexpr int DECIMAL = 10;
 
 using test_support::Descriptor;
-
-// Takes over `descriptor`, moved above the standard three and marked close-on-exec.
-Descriptor lifted(int descriptor) {
-  if (descriptor < 0) {
-    return Descriptor{};
-  }
-  const int high = ::fcntl(descriptor, F_DUPFD_CLOEXEC, FIRST_PRIVATE_DESCRIPTOR);
-  ::close(descriptor);
-  return Descriptor(high);
-}
-
-// A second, private descriptor for the same open file.
-Descriptor duplicate(const Descriptor& descriptor) {
-  return Descriptor(::fcntl(descriptor.get(), F_DUPFD_CLOEXEC, FIRST_PRIVATE_DESCRIPTOR));
-}
-
-struct Pipe {
-  Descriptor read_end;
-  Descriptor write_end;
-};
-
-std::optional<Pipe> make_pipe() {
-  std::array<int, 2> ends{};
-  if (::pipe2(ends.data(), O_CLOEXEC) != 0) {
-    return std::nullopt;
-  }
-  Pipe result{lifted(ends[0]), lifted(ends[1])};
-  if (!result.read_end.valid() || !result.write_end.valid()) {
-    return std::nullopt;
-  }
-  return result;
-}
-
-struct Terminal {
-  Descriptor master;
-  Descriptor slave;
-};
-
-// A pseudo-terminal in canonical mode without echo and without output processing, so that
-// the master sees exactly the bytes the program writes and none of the keys typed.
-std::optional<Terminal> make_terminal() {
-  int master = -1;
-  int slave = -1;
-  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-    return std::nullopt;
-  }
-  Terminal result{lifted(master), lifted(slave)};
-  if (!result.master.valid() || !result.slave.valid()) {
-    return std::nullopt;
-  }
-  termios settings{};
-  if (::tcgetattr(result.slave.get(), &settings) != 0) {
-    return std::nullopt;
-  }
-  settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
-  settings.c_lflag |= static_cast<tcflag_t>(ICANON | ISIG | IEXTEN);
-  settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  settings.c_iflag |= static_cast<tcflag_t>(ICRNL);
-  if (::tcsetattr(result.slave.get(), TCSANOW, &settings) != 0) {
-    return std::nullopt;
-  }
-  return result;
-}
-
-// An unlinked temporary file, open for reading and writing.
-struct TemporaryFile {
-  Descriptor descriptor;
-  std::string path;
-};
-
-std::optional<TemporaryFile> make_temporary_file() {
-  std::string path = (std::filesystem::temp_directory_path() / "dollar-euro-e2e-XXXXXX").string();
-  const int descriptor = ::mkostemp(path.data(), O_CLOEXEC);
-  if (descriptor < 0) {
-    return std::nullopt;
-  }
-  return TemporaryFile{lifted(descriptor), path};
-}
+using test_support::duplicate;
+using test_support::make_pipe;
+using test_support::make_temporary_file;
+using test_support::make_terminal;
+using test_support::open_lifted;
+using test_support::Pipe;
+using test_support::TemporaryFile;
+using test_support::Terminal;
+using test_support::write_all;
 
 // Removes the file at `path`, if any, when it goes out of scope.
 struct RemovedAtEnd {
@@ -134,20 +63,6 @@ struct RemovedAtEnd {
   }
   std::string path;
 };
-
-bool write_all(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
-    if (count < 0 && errno == EINTR) {
-      continue;
-    }
-    if (count <= 0) {
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return true;
-}
 
 // Reads what is there; false at the end (0, or EIO from a master whose slave is gone).
 bool read_some(int descriptor, std::string& into) {
@@ -210,10 +125,6 @@ struct Plumbing {
   Descriptor error_reader;
   Descriptor output_file;  // FILE output: read back after the exit
 };
-
-Descriptor open_lifted(const char* path, int flags) {
-  return lifted(::open(path, flags | O_CLOEXEC));
-}
 
 std::string plumb(const SessionSetup& setup, Plumbing& plumbing) {
   std::optional<Terminal> terminal;
@@ -619,44 +530,6 @@ SessionResult run_session(const SessionSetup& setup) {
     }
   }
   return result;
-}
-
-std::string escape_bytes(std::string_view bytes) {
-  constexpr std::string_view HEX_DIGITS = "0123456789abcdef";
-  constexpr unsigned char FIRST_PRINTABLE = 0x20;
-  constexpr unsigned char LAST_PRINTABLE = 0x7e;
-  constexpr unsigned HIGH_NIBBLE_SHIFT = 4;
-  constexpr unsigned NIBBLE_MASK = 0xf;
-  std::string escaped;
-  for (const char byte : bytes) {
-    const auto code = static_cast<unsigned char>(byte);
-    switch (byte) {
-      case '\r':
-        escaped += "\\r";
-        break;
-      case '\n':
-        escaped += "\\n";
-        break;
-      case '\t':
-        escaped += "\\t";
-        break;
-      case '\\':
-        escaped += "\\\\";
-        break;
-      case '"':
-        escaped += "\\\"";
-        break;
-      default:
-        if (code >= FIRST_PRINTABLE && code <= LAST_PRINTABLE) {
-          escaped += byte;
-        } else {
-          escaped += "\\x";
-          escaped += HEX_DIGITS[code >> HIGH_NIBBLE_SHIFT];
-          escaped += HEX_DIGITS[code & NIBBLE_MASK];
-        }
-    }
-  }
-  return escaped;
 }
 
 }  // namespace e2e

@@ -108,7 +108,4 @@ struct SessionResult {
 // are any), feeds it, collects its output and reaps it. Timeouts are scaled by timeout_scale().
 SessionResult run_session(const SessionSetup& setup);
 
-// The bytes as a C-like literal body: \r, \n, \t, \\, \" and \xNN for other non-printables.
-std::string escape_bytes(std::string_view bytes);
-
 }  // namespace e2e

@@ -3,7 +3,6 @@
 // The texts the dollar-euro program writes, as end-to-end sessions expect them.
 
 #include <array>
-#include <string>
 #include <string_view>
 
 namespace e2e::transcript {
@@ -54,16 +53,5 @@ inline constexpr std::string_view SMALLEST_EUROS = "   1.401298E-45 euro is    1
 
 // Enter on a terminal.
 inline constexpr std::string_view ENTER = "\r";
-
-// The report of a failed statement on the console unit.
-inline std::string read_error(std::string_view number, std::string_view message) {
-  return std::string("\r\nrun-time error F") + std::string(number) + ": READ(CON)\r\n- " +
-         std::string(message) + "\r\n";
-}
-
-inline std::string write_error(std::string_view number, std::string_view message) {
-  return std::string("\r\nrun-time error F") + std::string(number) + ": WRITE(CON)\r\n- " +
-         std::string(message) + "\r\n";
-}
 
 }  // namespace e2e::transcript

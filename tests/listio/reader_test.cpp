@@ -4,11 +4,14 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "listio/input_record.h"
 #include "listio/unit_record.h"
-#include "tests/support/fake_console.h"
+#include "tests/support/console_test.h"
+#include "tests/support/escaped.h"
+#include "tests/support/report_text.h"
 
 namespace {
 
@@ -18,18 +21,19 @@ using test_support::escaped;
 class Reader : public test_support::ConsoleTest {
  protected:
   void read_answer(char* choice) {
-    reader.begin_read();
-    reader.read_text(choice, 1);
-    reader.end_read();
+    reader().begin_read();
+    reader().read_text(choice, 1);
+    reader().end_read();
   }
 
   std::string report() const { return escaped(console.output(2)); }
-
-  listio::ListDirectedReader reader;
+  static std::string expected_report(std::string_view number, std::string_view message) {
+    return escaped(test_support::read_report(number, message));
+  }
 };
 
-constexpr const char* END_OF_FILE_REPORT =
-    "\\r\\nrun-time error F6501: READ(CON)\\r\\n- end of file encountered\\r\\n";
+const std::string END_OF_FILE_REPORT =
+    escaped(test_support::read_report("6501", "end of file encountered"));
 
 TEST_F(Reader, TypedLineOfOneHundredThirtyCharactersFitsTheRecord) {
   use_console(DeviceKind::CHARACTER, DeviceKind::CHARACTER);
@@ -44,8 +48,7 @@ TEST_F(Reader, TypedLineFillingTheRecordWithoutItsLineEndOverflowsTheTerminalBuf
   console.script_read(std::string(131, 'e') + "\r");
   char choice = '?';
   EXPECT_EQ(run_to_exit([&] { read_answer(&choice); }), 1);
-  EXPECT_EQ(report(),
-            "\\r\\nrun-time error F6407: READ(CON)\\r\\n- terminal buffer overflow\\r\\n");
+  EXPECT_EQ(report(), expected_report("6407", "terminal buffer overflow"));
   EXPECT_EQ(choice, '?');
 }
 
@@ -100,9 +103,9 @@ TEST_P(ReaderPieces, PiecesMakeTheLinesTheBytesHold) {
     console.script_read(chunk);
   }
   float amount = -1.0F;
-  reader.begin_read();
-  reader.read_real(&amount);
-  reader.end_read();
+  reader().begin_read();
+  reader().read_real(&amount);
+  reader().end_read();
   EXPECT_EQ(amount, c.amount);
   char choice = '?';
   if (c.answer == '?') {
@@ -153,7 +156,7 @@ TEST_P(ReaderEnd, EndOfTheInputIsReported) {
   char choice = '?';
   EXPECT_EQ(run_to_exit([&] { read_answer(&choice); }), 1);
   EXPECT_EQ(report(), END_OF_FILE_REPORT);
-  EXPECT_TRUE(listio::console_units.shared.end_of_file);
+  EXPECT_TRUE(units().shared.end_of_file);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -170,53 +173,51 @@ TEST_F(Reader, FailedReadIsReported) {
   console.script_read_failure();
   char choice = '?';
   EXPECT_EQ(run_to_exit([&] { read_answer(&choice); }), 1);
-  EXPECT_EQ(report(),
-            "\\r\\nrun-time error F6500: READ(CON)\\r\\n- file not open for reading or file "
-            "locked\\r\\n");
+  EXPECT_EQ(report(), expected_report("6500", "file not open for reading or file locked"));
 }
 
 TEST_F(Reader, TerminalInputEndsTheOpenPromptLineAndTheTypedLineEndsIt) {
   use_console(DeviceKind::CHARACTER, DeviceKind::CHARACTER);
-  listio::UnitRecord& shared = listio::console_units.shared;
+  listio::UnitRecord& shared = units().shared;
   shared.pending_line_end = true;
   shared.descriptor = 1;
   console.script_read("e\r\n");
   char choice = '?';
-  reader.begin_read();
+  reader().begin_read();
   EXPECT_TRUE(console.writes().empty());  // begin_read writes nothing
-  reader.read_text(&choice, 1);
+  reader().read_text(&choice, 1);
   ASSERT_EQ(console.writes().size(), 1u);
   EXPECT_EQ(console.writes()[0].descriptor, 1);
   EXPECT_EQ(console.writes()[0].bytes, "\r\n");
   EXPECT_EQ(shared.descriptor, 0);
   EXPECT_FALSE(shared.pending_line_end);
-  reader.end_read();
+  reader().end_read();
   EXPECT_EQ(console.read_calls(), 1);
 }
 
 TEST_F(Reader, EndOfInputAtAPromptLeavesTheLineEndToTheExit) {
   use_console(DeviceKind::CHARACTER, DeviceKind::CHARACTER);
-  listio::console_units.shared.pending_line_end = true;
+  units().shared.pending_line_end = true;
   char choice = '?';
   EXPECT_EQ(run_to_exit([&] { read_answer(&choice); }), 1);
   EXPECT_EQ(escaped(console.output(1)), "\\r\\n\\r\\n");
 }
 
 TEST_F(Reader, RedirectedInputWritesNoLineEnd) {
-  listio::console_units.standard_output.pending_line_end = true;
+  units().standard_output.pending_line_end = true;
   console.script_read("e\n");
   char choice = '?';
   read_answer(&choice);
   EXPECT_TRUE(console.writes().empty());
-  EXPECT_TRUE(listio::console_units.standard_output.pending_line_end);
+  EXPECT_TRUE(units().standard_output.pending_line_end);
 }
 
 TEST_F(Reader, StatementWithoutItemsDiscardsOneWholeTypedLine) {
   use_console(DeviceKind::CHARACTER, DeviceKind::CHARACTER);
   console.script_read("abc\r\n");
   console.script_read("d\r\n");
-  reader.begin_read();
-  reader.end_read();
+  reader().begin_read();
+  reader().end_read();
   char choice = '?';
   read_answer(&choice);
   EXPECT_EQ(choice, 'd');
@@ -224,8 +225,8 @@ TEST_F(Reader, StatementWithoutItemsDiscardsOneWholeTypedLine) {
 
 TEST_F(Reader, StatementWithoutItemsOnAPipeDiscardsTheRestOfTheLine) {
   console.script_read("abc\nd\n");
-  reader.begin_read();
-  reader.end_read();
+  reader().begin_read();
+  reader().end_read();
   char choice = '?';
   read_answer(&choice);
   EXPECT_EQ(choice, 'd');

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "listio/reader.h"
-#include "tests/support/fake_console.h"
+#include "tests/support/console_test.h"
+#include "tests/support/escaped.h"
+#include "tests/support/report_text.h"
 
 namespace {
 
@@ -35,15 +37,15 @@ class Scanning : public test_support::ConsoleTest {
   }
 
   void read_answer(char* choice) {
-    reader.begin_read();
-    reader.read_text(choice, 1);
-    reader.end_read();
+    reader().begin_read();
+    reader().read_text(choice, 1);
+    reader().end_read();
   }
 
   void read_amount(float* amount) {
-    reader.begin_read();
-    reader.read_real(amount);
-    reader.end_read();
+    reader().begin_read();
+    reader().read_real(amount);
+    reader().end_read();
   }
 
   // The error number of the report, such as "F6103", or "" when none was printed.
@@ -52,8 +54,6 @@ class Scanning : public test_support::ConsoleTest {
     const std::string head = "\r\nrun-time error ";
     return report.rfind(head, 0) == 0 ? report.substr(head.size(), 5) : report;
   }
-
-  listio::ListDirectedReader reader;
 };
 
 struct AnswerCase {
@@ -182,18 +182,18 @@ TEST_F(Scanning, EachStatementTakesItsValueFromTheNextLine) {
 TEST_F(Scanning, CommaAfterBlanksBelongsToThemAndTwoCommasGiveANull) {
   type_lines(false, {"5 , 6", "5,,6"});
   float a = 0.0f, b = 0.0f, c = 0.0f;
-  reader.begin_read();
-  reader.read_real(&a);
-  reader.read_real(&b);
-  reader.end_read();
+  reader().begin_read();
+  reader().read_real(&a);
+  reader().read_real(&b);
+  reader().end_read();
   EXPECT_EQ(a, 5.0f);
   EXPECT_EQ(b, 6.0f);
   a = b = c = -1.0f;
-  reader.begin_read();
-  reader.read_real(&a);
-  reader.read_real(&b);
-  reader.read_real(&c);
-  reader.end_read();
+  reader().begin_read();
+  reader().read_real(&a);
+  reader().read_real(&b);
+  reader().read_real(&c);
+  reader().end_read();
   EXPECT_EQ(a, 5.0f);
   EXPECT_EQ(b, -1.0f);
   EXPECT_EQ(c, 6.0f);
@@ -202,12 +202,12 @@ TEST_F(Scanning, CommaAfterBlanksBelongsToThemAndTwoCommasGiveANull) {
 TEST_F(Scanning, RepeatCopiesAndSlashFillLaterItems) {
   type_lines(false, {"2*4 3/ 9"});
   float a = 0.0f, b = 0.0f, c = 0.0f, d = -1.0f;
-  reader.begin_read();
-  reader.read_real(&a);
-  reader.read_real(&b);
-  reader.read_real(&c);
-  reader.read_real(&d);
-  reader.end_read();
+  reader().begin_read();
+  reader().read_real(&a);
+  reader().read_real(&b);
+  reader().read_real(&c);
+  reader().read_real(&d);
+  reader().end_read();
   EXPECT_EQ(a, 4.0f);
   EXPECT_EQ(b, 4.0f);
   EXPECT_EQ(c, 3.0f);
@@ -217,10 +217,10 @@ TEST_F(Scanning, RepeatCopiesAndSlashFillLaterItems) {
 TEST_F(Scanning, CommaAtTheEndOfARecordGivesNoNullForTheNextLine) {
   type_lines(false, {"5,", "6"});
   float a = 0.0f, b = 0.0f;
-  reader.begin_read();
-  reader.read_real(&a);
-  reader.read_real(&b);
-  reader.end_read();
+  reader().begin_read();
+  reader().read_real(&a);
+  reader().read_real(&b);
+  reader().end_read();
   EXPECT_EQ(a, 5.0f);
   EXPECT_EQ(b, 6.0f);
 }
@@ -228,17 +228,17 @@ TEST_F(Scanning, CommaAtTheEndOfARecordGivesNoNullForTheNextLine) {
 TEST_F(Scanning, TextItemIsCutOrFilledWithBlanks) {
   type_lines(false, {"ab", "'x'", "abcdef"});
   char text[4] = {'?', '?', '?', '?'};
-  reader.begin_read();
-  reader.read_text(text, 4);
-  reader.end_read();
+  reader().begin_read();
+  reader().read_text(text, 4);
+  reader().end_read();
   EXPECT_EQ(std::string(text, 4), "ab  ");
-  reader.begin_read();
-  reader.read_text(text, 4);
-  reader.end_read();
+  reader().begin_read();
+  reader().read_text(text, 4);
+  reader().end_read();
   EXPECT_EQ(std::string(text, 4), "x   ");
-  reader.begin_read();
-  reader.read_text(text, 4);
-  reader.end_read();
+  reader().begin_read();
+  reader().read_text(text, 4);
+  reader().end_read();
   EXPECT_EQ(std::string(text, 4), "abcd");
 }
 
@@ -275,9 +275,9 @@ TEST_F(Scanning, QuotedValueContinuesWithTheFirstByteOfTheNextRecord) {
     SCOPED_TRACE(terminal ? "terminal" : "pipe");
     type_lines(terminal, {"'ab", "cd' x", "e"});
     char text[4] = {};
-    reader.begin_read();
-    reader.read_text(text, 4);
-    reader.end_read();
+    reader().begin_read();
+    reader().read_text(text, 4);
+    reader().end_read();
     EXPECT_EQ(std::string(text, 4), "abcd");
     char choice = '?';
     read_answer(&choice);
@@ -302,9 +302,9 @@ TEST_F(Scanning, ParenthesizedValueClosingOnALaterLineDiscardsTheRestOfThatLine)
     SCOPED_TRACE(terminal ? "terminal" : "pipe");
     type_lines(terminal, {"(d", "e) x", "f"});
     char text[2] = {};
-    reader.begin_read();
-    reader.read_text(text, 2);
-    reader.end_read();
+    reader().begin_read();
+    reader().read_text(text, 2);
+    reader().end_read();
     EXPECT_EQ(std::string(text, 2), "de");
     char choice = '?';
     read_answer(&choice);

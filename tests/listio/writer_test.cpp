@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fake_console.h"
+#include "tests/support/console_test.h"
+#include "tests/support/escaped.h"
+#include "tests/support/report_text.h"
 
 namespace {
 
@@ -18,9 +20,9 @@ using test_support::escaped;
 class Writer : public test_support::ConsoleTest {
  protected:
   void text_statement(const std::string& text) {
-    writer.begin_write();
-    writer.write_text(text.data(), static_cast<int32_t>(text.size()));
-    writer.end_write();
+    writer().begin_write();
+    writer().write_text(text.data(), static_cast<int32_t>(text.size()));
+    writer().end_write();
   }
 
   // The bytes of each write call to standard output, escaped.
@@ -32,25 +34,23 @@ class Writer : public test_support::ConsoleTest {
     }
     return bytes;
   }
-
-  listio::ListDirectedWriter writer;
 };
 
 TEST_F(Writer, FirstRecordHasNoLineEndAndEachLaterOneCarriesTheOwedLineEndInTheSameWrite) {
   text_statement("abc");
   text_statement("de");
   EXPECT_EQ(writes(), (std::vector<std::string>{"abc", "\\r\\nde"}));
-  EXPECT_TRUE(listio::console_units.output_record().pending_line_end);
+  EXPECT_TRUE(units().output_record().pending_line_end);
 }
 
 TEST_F(Writer, EmptyStatementWritesOnlyTheOwedLineEnd) {
-  writer.begin_write();
-  writer.end_write();
+  writer().begin_write();
+  writer().end_write();
   EXPECT_TRUE(console.writes().empty());
-  EXPECT_TRUE(listio::console_units.output_record().pending_line_end);
+  EXPECT_TRUE(units().output_record().pending_line_end);
   text_statement("x");
-  writer.begin_write();
-  writer.end_write();
+  writer().begin_write();
+  writer().end_write();
   EXPECT_EQ(writes(), (std::vector<std::string>{"\\r\\nx", "\\r\\n"}));
 }
 
@@ -69,9 +69,9 @@ class WriterText : public Writer, public ::testing::WithParamInterface<TextCase>
 TEST_P(WriterText, LongTextsBreakAfterSeventyNineCharacters) {
   const TextCase& c = GetParam();
   const std::string text(static_cast<size_t>(std::max(c.length, 0)), 'x');
-  writer.begin_write();
-  writer.write_text(text.data(), c.length);
-  writer.end_write();
+  writer().begin_write();
+  writer().write_text(text.data(), c.length);
+  writer().end_write();
   std::vector<int32_t> lengths;
   for (const auto& call : console.writes()) {
     const std::string& bytes = call.bytes;
@@ -89,11 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST_F(Writer, NineValuesMakeLinesOfFourFourAndOne) {
-  writer.begin_write();
+  writer().begin_write();
   for (int i = 0; i < 9; ++i) {
-    writer.write_real(1.0f);
+    writer().write_real(1.0f);
   }
-  writer.end_write();
+  writer().end_write();
   const std::string first = "       1.000000";
   const std::string next = "        1.000000";
   const std::string line = first + next + next + next;
@@ -101,42 +101,42 @@ TEST_F(Writer, NineValuesMakeLinesOfFourFourAndOne) {
 }
 
 TEST_F(Writer, ValueAfterTextGetsOnlyItsFieldBlanks) {
-  writer.begin_write();
-  writer.write_text("ab", 2);
-  writer.write_real(100.0f);
-  writer.write_text("cd", 2);
-  writer.write_real(-1234567.0f);
-  writer.end_write();
+  writer().begin_write();
+  writer().write_text("ab", 2);
+  writer().write_real(100.0f);
+  writer().write_text("cd", 2);
+  writer().write_real(-1234567.0f);
+  writer().end_write();
   EXPECT_EQ(writes(), (std::vector<std::string>{"ab     100.000000cd-1234567.000000"}));
 }
 
 TEST_F(Writer, ResultLineOfTheDialog) {
-  writer.begin_write();
-  writer.write_real(100.0f);
-  writer.write_text(" dollar is ", 11);
-  writer.write_real(std::bit_cast<float>(0x42A16666u));  // 80.7
-  writer.write_text(" euro", 5);
-  writer.end_write();
+  writer().begin_write();
+  writer().write_real(100.0f);
+  writer().write_text(" dollar is ", 11);
+  writer().write_real(std::bit_cast<float>(0x42A16666u));  // 80.7
+  writer().write_text(" euro", 5);
+  writer().end_write();
   ASSERT_EQ(console.writes().size(), 1u);
   EXPECT_EQ(console.writes()[0].bytes, "     100.000000 dollar is       80.700000 euro");
   EXPECT_EQ(console.writes()[0].bytes.size(), 46u);
 }
 
 TEST_F(Writer, ValueThatDoesNotFitMovesWholeAndKeepsItsFirstCharacter) {
-  writer.begin_write();
+  writer().begin_write();
   const std::string filler(70, 'x');
-  writer.write_text(filler.data(), 70);
-  writer.write_real(-1234567.0f);
-  writer.end_write();
+  writer().write_text(filler.data(), 70);
+  writer().write_real(-1234567.0f);
+  writer().end_write();
   EXPECT_EQ(writes(), (std::vector<std::string>{filler, "\\r\\n-1234567.000000"}));
 }
 
 TEST_F(Writer, FifthWideValueMovesWithItsSeparatingBlank) {
-  writer.begin_write();
+  writer().begin_write();
   for (int i = 0; i < 5; ++i) {
-    writer.write_real(-1234567.0f);
+    writer().write_real(-1234567.0f);
   }
-  writer.end_write();
+  writer().end_write();
   const std::string v = "-1234567.000000";
   EXPECT_EQ(writes(), (std::vector<std::string>{v + " " + v + " " + v + " " + v, "\\r\\n" + v}));
 }
@@ -145,7 +145,7 @@ struct FailureCase {
   const char* name;
   platform::WriteError error;
   int32_t status;  // -1: the statement ends normally
-  const char* report;
+  std::string report;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
@@ -170,28 +170,27 @@ INSTANTIATE_TEST_SUITE_P(
     Errors, WriterFailure,
     ::testing::Values(
         FailureCase{"DeviceFull", platform::WriteError::DEVICE_FULL, 1,
-                    "\r\nrun-time error F6422: WRITE(CON)\r\n- no space left on device\r\n"},
+                    test_support::write_report("6422", "no space left on device")},
         FailureCase{"AccessDenied", platform::WriteError::ACCESS_DENIED, 1,
-                    "\r\nrun-time error F6421: WRITE(CON)\r\n- file read-only or locked "
-                    "against writing\r\n"},
+                    test_support::write_report("6421", "file read-only or locked against writing")},
         FailureCase{"BrokenPipeIsIgnored", platform::WriteError::OTHER, -1, ""}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST_F(Writer, OwedLineEndAloneIsNeverReported) {
   text_statement("abc");
   console.fail_writes(1, platform::WriteError::DEVICE_FULL);
-  writer.begin_write();
-  writer.end_write();
+  writer().begin_write();
+  writer().end_write();
   EXPECT_EQ(console.output(2), "");
 }
 
 TEST_F(Writer, SharedRecordWritesStandardOutput) {
   use_console(platform::DeviceKind::CHARACTER, platform::DeviceKind::CHARACTER);
-  listio::console_units.shared.descriptor = 0;
+  units().shared.descriptor = 0;
   text_statement("abc");
   EXPECT_EQ(writes(), (std::vector<std::string>{"abc"}));
-  EXPECT_EQ(listio::console_units.shared.descriptor, 1);
-  EXPECT_TRUE(listio::console_units.shared.pending_line_end);
+  EXPECT_EQ(units().shared.descriptor, 1);
+  EXPECT_TRUE(units().shared.pending_line_end);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -31,6 +32,7 @@
 #include "platform/platform_services.h"
 #include "platform/posix_io.h"
 #include "tests/support/descriptor.h"
+#include "tests/support/posix_fixtures.h"
 
 namespace platform {
 namespace {
@@ -50,26 +52,25 @@ constexpr std::string_view SUBSTITUTE_KEY = "\x1a";    // Ctrl-Z, byte 26
 constexpr std::chrono::milliseconds SETTLE_TIME{100};
 
 using test_support::Descriptor;
+using test_support::Pipe;
+
+// The shared fixtures, failing the test when the system refuses one.
 
 Descriptor open_path(const char* path, int flags) {
-  const int descriptor = ::open(path, flags);
-  if (descriptor < 0) {
+  Descriptor descriptor = test_support::open_lifted(path, flags);
+  if (!descriptor.valid()) {
     ADD_FAILURE() << "cannot open " << path;
   }
-  return Descriptor(descriptor);
+  return descriptor;
 }
 
-struct Pipe {
-  Descriptor read_end;
-  Descriptor write_end;
-};
-
 Pipe make_pipe() {
-  std::array<int, 2> ends{-1, -1};
-  if (::pipe(ends.data()) != 0) {
+  std::optional<Pipe> pipe = test_support::make_pipe();
+  if (!pipe) {
     ADD_FAILURE() << "cannot make a pipe";
+    return {};
   }
-  return Pipe{Descriptor(ends[0]), Descriptor(ends[1])};
+  return std::move(*pipe);
 }
 
 // A descriptor number that is not open.
@@ -78,55 +79,48 @@ int closed_descriptor() {
   return probe.get();
 }
 
+void write_fully(int descriptor, std::string_view bytes) {
+  if (!test_support::write_all(descriptor, bytes)) {
+    ADD_FAILURE() << "cannot write to descriptor " << descriptor;
+  }
+}
+
 // An unlinked regular file holding `content`, positioned at its start.
 Descriptor make_file(std::string_view content) {
-  std::string name = "/tmp/posix_services_test_XXXXXX";
-  Descriptor file(::mkstemp(name.data()));
-  ::unlink(name.c_str());
-  EXPECT_EQ(::write(file.get(), content.data(), content.size()),
-            static_cast<ssize_t>(content.size()));
-  ::lseek(file.get(), 0, SEEK_SET);
-  return file;
-}
-
-void write_fully(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-    if (written <= 0) {
-      ADD_FAILURE() << "cannot write to descriptor " << descriptor;
-      return;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
+  std::optional<test_support::TemporaryFile> file = test_support::make_temporary_file();
+  if (!file) {
+    ADD_FAILURE() << "cannot make a temporary file";
+    return {};
   }
+  ::unlink(file->path.c_str());
+  write_fully(file->descriptor.get(), content);
+  ::lseek(file->descriptor.get(), 0, SEEK_SET);
+  return std::move(file->descriptor);
 }
 
-// A pseudo-terminal in canonical mode without echo: the test types keys on the master side
-// and the code under test reads the slave side as a program reads its terminal.
+// A pseudo-terminal: the test types keys on the master side and the code under test reads
+// the slave side as a program reads its terminal.
 class PseudoTerminal {
  public:
-  PseudoTerminal() {
-    int master = -1;
-    int slave = -1;
-    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+  PseudoTerminal() : terminal_(test_support::make_terminal()) {
+    if (!terminal_) {
       ADD_FAILURE() << "cannot open a pseudo-terminal";
-      return;
     }
-    master_ = Descriptor(master);
-    slave_ = Descriptor(slave);
-    termios settings{};
-    ::tcgetattr(slave, &settings);
-    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    ::tcsetattr(slave, TCSANOW, &settings);
   }
 
-  int slave() const { return slave_.get(); }
-  void type(std::string_view keys) const { write_fully(master_.get(), keys); }
+  int slave() const { return terminal_ ? terminal_->slave.get() : -1; }
+  void type(std::string_view keys) const {
+    write_fully(terminal_ ? terminal_->master.get() : -1, keys);
+  }
   // The other side goes away, as when the terminal window closes.
-  void hang_up() { master_.reset(); }
+  void hang_up() {
+    if (terminal_) {
+      terminal_->master.reset();
+    }
+  }
 
  private:
-  Descriptor master_;
-  Descriptor slave_;
+  std::optional<test_support::Terminal> terminal_;
 };
 
 // The bytes of a read's result: empty for 0, "<failed>" for a failed read.

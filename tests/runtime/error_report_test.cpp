@@ -4,10 +4,13 @@
 
 #include <string>
 
+#include "listio/console.h"
 #include "listio/unit_record.h"
 #include "runtime/termination.h"
+#include "tests/support/console_test.h"
 #include "tests/support/death_test_text.h"
-#include "tests/support/fake_console.h"
+#include "tests/support/escaped.h"
+#include "tests/support/report_text.h"
 
 namespace {
 
@@ -48,13 +51,12 @@ TEST_F(ErrorReport, EveryTableRowPrintsItsNumberAndMessageWithStatusOne) {
   for (const RowCase& row : ROWS) {
     SCOPED_TRACE(row.number);
     use_console(platform::DeviceKind::PIPE, platform::DeviceKind::PIPE);
-    runtime::set_current_unit(listio::console_units.shared);
+    runtime::set_current_unit(units().shared.name);
     const int32_t status =
         run_to_exit([&] { runtime::raise_run_time_error(row.code, StatementKind::READ); });
     EXPECT_EQ(status, 1);
-    const std::string expected = std::string("\r\nrun-time error F") + row.number +
-                                 ": READ(CON)\r\n- " + row.message + "\r\n";
-    EXPECT_EQ(escaped(console.output(2)), escaped(expected));
+    EXPECT_EQ(escaped(console.output(2)),
+              escaped(test_support::read_report(row.number, row.message)));
     EXPECT_EQ(console.output(1), "");
     // One write: reports of processes that share an error output never interleave.
     EXPECT_EQ(console.writes().size(), 1u);
@@ -83,7 +85,7 @@ TEST_F(ErrorReport, StatementKindSelectsTheTextAfterTheNumber) {
   for (const KindCase& c : KINDS) {
     SCOPED_TRACE(c.name);
     use_console(platform::DeviceKind::PIPE, platform::DeviceKind::PIPE);
-    runtime::set_current_unit(listio::console_units.shared);
+    runtime::set_current_unit(units().shared.name);
     EXPECT_EQ(run_to_exit([&] { runtime::raise_run_time_error(ErrorCode::END_OF_FILE, c.kind); }),
               1);
     EXPECT_EQ(escaped(console.output(2)), escaped(c.expected));
@@ -97,13 +99,13 @@ TEST_F(ErrorReport, FloatingPointReportHasNoUnitPart) {
                                              StatementKind::MATH);
             }),
             1);
-  EXPECT_EQ(escaped(console.output(2)),
-            escaped("\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n"));
+  EXPECT_EQ(escaped(console.output(2)), escaped(test_support::math_report("6104", "overflow")));
 }
 
 TEST_F(ErrorReport, EmptyMessageEndsTheUnitLineWithoutDash) {
   EXPECT_EQ(run_to_exit([] { runtime::report_run_time_error(6501, "", StatementKind::READ); }), 1);
-  EXPECT_EQ(escaped(console.output(2)), escaped("\r\nrun-time error F6501: READ(CON)\r\n\r\n"));
+  EXPECT_EQ(escaped(console.output(2)),
+            escaped(test_support::report_text("F6501", "READ(CON)", "")));
 }
 
 TEST_F(ErrorReport, FailedWritesOfTheReportStillEndWithStatusOne) {
@@ -115,7 +117,7 @@ TEST_F(ErrorReport, FailedWritesOfTheReportStillEndWithStatusOne) {
 }
 
 TEST_F(ErrorReport, PendingOutputLineIsEndedAfterTheReport) {
-  listio::console_units.output_record().pending_line_end = true;
+  units().output_record().pending_line_end = true;
   EXPECT_EQ(run_to_exit(
                 [] { runtime::raise_run_time_error(ErrorCode::END_OF_FILE, StatementKind::READ); }),
             1);
@@ -131,7 +133,7 @@ TEST_F(ErrorReportDeathTest, RealProcessEndsWithStatusOneAndTheReportOnStandardE
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        platform::install_services(platform::system_services());
+        const auto system_console = listio::init_io_library(platform::system_services());
         runtime::raise_run_time_error(ErrorCode::INVALID_REAL, StatementKind::READ);
       },
       ::testing::ExitedWithCode(1),

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "listio/unit_record.h"
+#include "listio/console.h"
 #include "runtime/error_report.h"
-#include "tests/support/fake_console.h"
+#include "tests/support/console_test.h"
+#include "tests/support/escaped.h"
+#include "tests/support/report_text.h"
 
 namespace {
 
@@ -19,7 +21,7 @@ class Termination : public test_support::ConsoleTest {};
 constexpr const char* STOP = "Stop - Program terminated.\r\n";
 
 TEST_F(Termination, StopWithoutPendingLineWritesTheStopMessageOnly) {
-  EXPECT_EQ(run_to_exit([] { runtime::stop_program(0, nullptr); }), 0);
+  EXPECT_EQ(run_to_exit([] { runtime::stop_program(false); }), 0);
   ASSERT_EQ(console.writes().size(), 1u);
   EXPECT_EQ(console.writes()[0].descriptor, 1);
   EXPECT_EQ(escaped(console.writes()[0].bytes), escaped(STOP));
@@ -27,8 +29,9 @@ TEST_F(Termination, StopWithoutPendingLineWritesTheStopMessageOnly) {
 }
 
 TEST_F(Termination, StopAfterAnOpenLineEndsItBeforeAndAgainAtExit) {
-  listio::console_units.output_record().pending_line_end = true;
-  EXPECT_EQ(run_to_exit([] { runtime::stop_program(0, nullptr); }), 0);
+  units().output_record().pending_line_end = true;
+  EXPECT_EQ(run_to_exit([&] { runtime::stop_program(units().output_record().pending_line_end); }),
+            0);
   EXPECT_EQ(escaped(console.output(1)), escaped(std::string("\r\n") + STOP + "\r\n"));
 }
 
@@ -39,28 +42,27 @@ struct FailedEndCase {
   platform::WriteError error;
   bool pending_line;  // a line still owes its CR LF at the stop
   bool through_stop;  // the program stops; otherwise it exits with status 0 directly
-  const char* report;
+  std::string report;
 };
 
 void PrintTo(const FailedEndCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-constexpr const char* NO_SPACE =
-    "\r\nrun-time error F6422: WRITE(CON)\r\n- no space left on device\r\n";
-constexpr const char* READ_ONLY =
-    "\r\nrun-time error F6421: WRITE(CON)\r\n- file read-only or locked against writing\r\n";
+const std::string NO_SPACE = test_support::write_report("6422", "no space left on device");
+const std::string READ_ONLY =
+    test_support::write_report("6421", "file read-only or locked against writing");
 
 class TerminationFailedEnd : public Termination,
                              public ::testing::WithParamInterface<FailedEndCase> {};
 
 TEST_P(TerminationFailedEnd, IsReportedOnceWithStatusOne) {
   const FailedEndCase& c = GetParam();
-  listio::console_units.output_record().pending_line_end = c.pending_line;
+  units().output_record().pending_line_end = c.pending_line;
   console.fail_writes(1, c.error);
   const int32_t status = run_to_exit([&] {
     if (c.through_stop) {
-      runtime::stop_program(0, nullptr);
+      runtime::stop_program(units().output_record().pending_line_end);
     } else {
       runtime::exit_program(0);
     }
@@ -85,75 +87,79 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST_F(Termination, BrokenPipeAtTheStopStaysSilent) {
-  listio::console_units.output_record().pending_line_end = true;
+  units().output_record().pending_line_end = true;
   console.fail_writes(1, platform::WriteError::OTHER);
-  EXPECT_EQ(run_to_exit([] { runtime::stop_program(0, nullptr); }), 0);
+  EXPECT_EQ(run_to_exit([] { runtime::stop_program(true); }), 0);
   EXPECT_EQ(console.output(2), "");
-}
-
-TEST_F(Termination, StopTextReplacesTheStopMessage) {
-  EXPECT_EQ(run_to_exit([] { runtime::stop_program(3, "abcdef"); }), 0);
-  EXPECT_EQ(escaped(console.output(1)), "abc\\r\\n");
-}
-
-TEST_F(Termination, StopTextEndsAtItsFirstZeroByte) {
-  EXPECT_EQ(run_to_exit([] { runtime::stop_program(3, "a\0c"); }), 0);
-  EXPECT_EQ(escaped(console.output(1)), "a");
 }
 
 TEST_F(Termination, SharedRecordOutputIsEndedOnStandardOutput) {
   use_console(platform::DeviceKind::CHARACTER, platform::DeviceKind::CHARACTER);
-  listio::console_units.shared.descriptor = 0;
-  listio::console_units.shared.pending_line_end = true;
+  units().shared.descriptor = 0;
+  units().shared.pending_line_end = true;
   EXPECT_EQ(run_to_exit([] { runtime::exit_program(1); }), 1);
   ASSERT_EQ(console.writes().size(), 1u);
   EXPECT_EQ(console.writes()[0].descriptor, 1);
-  EXPECT_EQ(listio::console_units.shared.descriptor, 1);
+  EXPECT_EQ(units().shared.descriptor, 1);
 }
 
 std::vector<int>* handler_order = nullptr;
 
 TEST_F(Termination, ExitHandlersRunOnceLastRegisteredFirst) {
-  runtime::detail::reset_termination_state();
+  runtime::start_run_time(console);
   std::vector<int> order;
   handler_order = &order;
-  runtime::register_exit_handler([] { handler_order->push_back(1); });
-  runtime::register_exit_handler(nullptr);
-  runtime::register_exit_handler([] { handler_order->push_back(3); });
+  runtime::register_exit_handler([](void*) { handler_order->push_back(1); }, nullptr);
+  runtime::register_exit_handler(nullptr, nullptr);
+  runtime::register_exit_handler([](void*) { handler_order->push_back(3); }, nullptr);
   EXPECT_EQ(run_to_exit([] { runtime::exit_program(7); }), 7);
   EXPECT_EQ(order, (std::vector<int>{3, 1}));
 }
 
+TEST_F(Termination, ExitHandlerIsCalledWithItsContext) {
+  runtime::start_run_time(console);
+  int calls = 0;
+  runtime::register_exit_handler([](void* context) { ++*static_cast<int*>(context); }, &calls);
+  EXPECT_EQ(run_to_exit([] { runtime::exit_program(0); }), 0);
+  EXPECT_EQ(calls, 1);
+}
+
 TEST_F(Termination, QuickExitRunsNoHandler) {
-  listio::console_units.output_record().pending_line_end = true;
+  units().output_record().pending_line_end = true;
   EXPECT_EQ(run_to_exit([] { runtime::quick_exit_program(255); }), 255);
   EXPECT_TRUE(console.writes().empty());
 }
 
 TEST_F(Termination, ExitCalledFromAHandlerKeepsTheFirstStatus) {
-  runtime::detail::reset_termination_state();
-  runtime::register_exit_handler([] { runtime::exit_program(9); });
+  runtime::start_run_time(console);
+  runtime::register_exit_handler([](void*) { runtime::exit_program(9); }, nullptr);
   EXPECT_EQ(run_to_exit([] { runtime::exit_program(0); }), 0);
 }
 
-TEST_F(Termination, ErrorRaisedInsideTheCloseIsReportedOnceAndTheExitKeepsItsStatus) {
-  listio::console_units.output_record().pending_line_end = true;
-  runtime::detail::set_unit_closer([] {
-    runtime::raise_run_time_error(runtime::ErrorCode::FILE_NOT_OPEN, runtime::StatementKind::CLOSE);
-  });
-  EXPECT_EQ(run_to_exit([] { runtime::stop_program(0, nullptr); }), 0);
+// A report raised while the process exits is printed once and starts no second exit: the
+// handlers still left run once, and the program has failed.
+TEST_F(Termination, ErrorRaisedInsideAnExitHandlerIsReportedOnceAndEndsWithStatusOne) {
+  units().output_record().pending_line_end = true;
+  runtime::set_current_unit(listio::CONSOLE_UNIT_NAME);
+  runtime::register_exit_handler(
+      [](void*) {
+        runtime::raise_run_time_error(runtime::ErrorCode::FILE_NOT_OPEN,
+                                      runtime::StatementKind::CLOSE);
+      },
+      nullptr);
+  EXPECT_EQ(run_to_exit([] { runtime::stop_program(true); }), 1);
   EXPECT_EQ(escaped(console.output(2)),
-            escaped("\r\nrun-time error F6500: CLOSE(CON)\r\n- file not open for reading or "
-                    "file locked\r\n"));
-  // The rest of the close is skipped: no second line end after the stop message.
-  EXPECT_EQ(escaped(console.output(1)), escaped(std::string("\r\n") + STOP));
-  EXPECT_TRUE(runtime::exit_close_running());
+            escaped(test_support::report_text("F6500", "CLOSE(CON)",
+                                              "file not open for reading or file locked")));
+  // The exit-time close still ends the line once after the stop message.
+  EXPECT_EQ(escaped(console.output(1)), escaped(std::string("\r\n") + STOP + "\r\n"));
 }
 
+// The exit-time close ends an owed line once, even when a later handler exits again.
 TEST_F(Termination, CloseRunsOnlyOnce) {
-  listio::console_units.output_record().pending_line_end = true;
-  runtime::close_units_at_exit();
-  runtime::close_units_at_exit();
+  units().output_record().pending_line_end = true;
+  runtime::register_exit_handler([](void*) { runtime::exit_program(3); }, nullptr);
+  EXPECT_EQ(run_to_exit([] { runtime::exit_program(0); }), 0);
   EXPECT_EQ(console.output(1), "\r\n");
 }
 

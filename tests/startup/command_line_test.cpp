@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fake_console.h"
+#include "tests/support/console_test.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST_P(RequestedText, IsTheAnswerOfALoneOptionOnly) {
       EXPECT_EQ(text.substr(0, text.find('\n')), "Usage: dollar-euro [--help | --version]");
       break;
     case Answer::VERSION:
-      EXPECT_EQ(text.substr(0, text.find('\n')), std::string("dollar-euro ") + DOLLAR_EURO_VERSION);
+      EXPECT_EQ(text.substr(0, text.find('\n')), "dollar-euro " DOLLAR_EURO_VERSION);
       break;
   }
 }
@@ -67,7 +67,7 @@ TEST(RequestedText, BothTextsEndEveryLineWithALineFeedAlone) {
 class WriteRequestedText : public test_support::ConsoleTest {};
 
 TEST_F(WriteRequestedText, WritesTheTextInOneWriteAndEndsWithStatusZero) {
-  EXPECT_EQ(run_to_exit([] { startup::write_requested_text("dollar-euro 9.9.9\n"); }), 0);
+  EXPECT_EQ(run_to_exit([&] { startup::write_requested_text(console, "dollar-euro 9.9.9\n"); }), 0);
   ASSERT_EQ(console.writes().size(), 1u);
   EXPECT_EQ(console.writes()[0].descriptor, platform::STANDARD_OUTPUT);
   EXPECT_EQ(console.writes()[0].bytes, "dollar-euro 9.9.9\n");
@@ -76,7 +76,7 @@ TEST_F(WriteRequestedText, WritesTheTextInOneWriteAndEndsWithStatusZero) {
 
 TEST_F(WriteRequestedText, AFailedWriteIsToldOnStandardErrorWithStatusOne) {
   console.fail_writes(platform::STANDARD_OUTPUT, platform::WriteError::DEVICE_FULL);
-  EXPECT_EQ(run_to_exit([] { startup::write_requested_text("text\n"); }), 1);
+  EXPECT_EQ(run_to_exit([&] { startup::write_requested_text(console, "text\n"); }), 1);
   EXPECT_EQ(console.output(platform::STANDARD_ERROR),
             "dollar-euro: standard output cannot take the text\n");
 }

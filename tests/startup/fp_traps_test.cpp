@@ -11,9 +11,11 @@
 
 #include "platform/fp_control.h"
 #include "runtime/termination.h"
-#include "startup/startup.h"
+#include "tests/support/console_test.h"
 #include "tests/support/death_test_text.h"
 #include "tests/support/fake_console.h"
+#include "tests/support/report_text.h"
+#include "tests/support/trap_start_up.h"
 
 namespace {
 
@@ -57,30 +59,23 @@ TEST_F(FpTrapsDeathTest, StartUpLeavesInvalidDivideAndOverflowTrappedWithDoubleP
 volatile float operand = 0.0f;
 volatile float product = 0.0f;
 
-void start_up_floating_point() {
-  platform::open_exception_frame(startup::filter_exception);
-  startup::set_double_precision();
-  startup::init_io_library();
-}
-
 TEST_F(FpTrapsDeathTest, OverflowingProductEndsTheProgramWithTheMathReport) {
   EXPECT_EXIT(
       {
-        start_up_floating_point();
+        test_support::start_console_and_traps();
         operand = 3e38f;
         product = operand * 1.239f;
-        platform::check_fp_result(product);
+        startup::check_fp_result(product);
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(1),
-      test_support::standard_error_pattern(
-          "\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n"));
+      test_support::standard_error_pattern(test_support::math_report("6104", "overflow")));
 }
 
 TEST_F(FpTrapsDeathTest, UnderflowingProductIsStoredWithoutAReport) {
   EXPECT_EXIT(
       {
-        start_up_floating_point();
+        test_support::start_console_and_traps();
         operand = std::bit_cast<float>(1u);
         product = operand * 1.239f;
         std::_Exit(std::bit_cast<uint32_t>(static_cast<float>(product)) == 1u ? 0 : 2);
@@ -92,7 +87,7 @@ TEST_F(FpTrapsDeathTest, UnderflowingProductIsStoredWithoutAReport) {
 TEST_F(FpTrapsDeathTest, SignalThatIsNoFloatingPointTrapTakesTheDefaultAction) {
   EXPECT_EXIT(
       {
-        start_up_floating_point();
+        test_support::start_console_and_traps();
         std::raise(SIGFPE);
         std::_Exit(0);
       },
@@ -134,10 +129,11 @@ class FpTrapFilter : public test_support::ConsoleTest {
     std::fesetenv(&hardware);
   }
 
-  // Leaves the installation at the default for the next test in this process: the handler
-  // uninstalls itself when a report ends the (fake) process.
+  // Leaves the installation at the default for the next test in this process: a trap handed
+  // to the filter while the handler is installed uninstalls it, and its report ends the
+  // process of a fresh fake.
   void TearDown() override {
-    runtime::detail::reset_termination_state();
+    use_console(platform::DeviceKind::PIPE, platform::DeviceKind::PIPE);
     try {
       startup::filter_exception(platform::FLOAT_OVERFLOW);
     } catch (const test_support::ProcessExit&) {
@@ -192,18 +188,16 @@ TEST_F(FpTrapFilter, SecondTrapWhileTheFirstIsReportedIsLeftToThePlatform) {
   EXPECT_EQ(console.writes().size(), writes);
 }
 
-TEST_F(FpTrapFilter, TrapDuringTheExitTimeCloseIsReportedAndExecutionGoesOn) {
+TEST_F(FpTrapFilter, TrapInAnExitHandlerIsReportedAndTheHandlersLeftRunWithStatusOne) {
   install_trap_handler();
-  runtime::close_units_at_exit();
-  const std::string report =
-      "\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n";
-  EXPECT_EQ(startup::filter_exception(platform::FLOAT_OVERFLOW),
-            ExceptionDecision::CONTINUE_EXECUTION);
-  EXPECT_EQ(console.output(2), report);
-  // The handler installed itself again.
-  EXPECT_EQ(startup::filter_exception(platform::FLOAT_OVERFLOW),
-            ExceptionDecision::CONTINUE_EXECUTION);
-  EXPECT_EQ(console.output(2), report + report);
+  bool later_handler_ran = false;
+  ASSERT_TRUE(runtime::register_exit_handler([](void* ran) { *static_cast<bool*>(ran) = true; },
+                                             &later_handler_ran));
+  ASSERT_TRUE(runtime::register_exit_handler(
+      [](void*) { startup::filter_exception(platform::FLOAT_OVERFLOW); }, nullptr));
+  EXPECT_EQ(run_to_exit([] { runtime::exit_program(0); }), 1);
+  EXPECT_EQ(console.output(2), test_support::math_report("6104", "overflow"));
+  EXPECT_TRUE(later_handler_ran);
 }
 
 }  // namespace

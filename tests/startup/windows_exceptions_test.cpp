@@ -10,6 +10,7 @@
 #include "startup/fp_traps.h"
 #include "startup/startup.h"
 #include "tests/support/death_test_text.h"
+#include "tests/support/trap_start_up.h"
 
 // How the program ends on a processor exception, seen by a Windows parent (the death test's
 // parent reads the full 32-bit exit code): each case runs in a child process started as
@@ -26,13 +27,13 @@ class WindowsExceptionDeathTest : public ::testing::Test {
 // The start-up of the floating-point unit and the console I/O, with an exit handler that
 // shows on standard error whether the exit handlers ran.
 void start_up() {
-  platform::open_exception_frame(startup::filter_exception);
-  startup::set_double_precision();
-  startup::init_io_library();
-  runtime::register_exit_handler([] {
-    DWORD written = 0;
-    ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), "exit handlers ran", 17, &written, nullptr);
-  });
+  test_support::start_console_and_traps();
+  runtime::register_exit_handler(
+      [](void*) {
+        DWORD written = 0;
+        ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), "exit handlers ran", 17, &written, nullptr);
+      },
+      nullptr);
 }
 
 volatile int* volatile nowhere = nullptr;

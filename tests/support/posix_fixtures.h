@@ -1,0 +1,53 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tests/support/descriptor.h"
+
+// Descriptors that tests of the platform layer and the end-to-end session runner make for
+// themselves: pipes, pseudo-terminals and temporary files. Every descriptor is moved above the
+// standard three and marked close-on-exec, so that none of them is 0, 1 or 2 even when the test
+// process runs with a standard descriptor closed, and none leaks into a child's program.
+namespace test_support {
+
+// Takes over `descriptor`, moved above the standard three and marked close-on-exec. An invalid
+// descriptor stays invalid.
+Descriptor lifted(int descriptor);
+
+// A second, private descriptor for the same open file.
+Descriptor duplicate(const Descriptor& descriptor);
+
+// `path` opened with `flags`, lifted; invalid when it cannot be opened.
+Descriptor open_lifted(const char* path, int flags);
+
+struct Pipe {
+  Descriptor read_end;
+  Descriptor write_end;
+};
+
+std::optional<Pipe> make_pipe();
+
+// A pseudo-terminal in canonical mode without echo and without output processing: the master
+// sees exactly the bytes written on the slave and none of the keys typed on the master, and a
+// typed CR arrives on the slave as LF, as Enter does.
+struct Terminal {
+  Descriptor master;
+  Descriptor slave;
+};
+
+std::optional<Terminal> make_terminal();
+
+// A temporary file open for reading and writing, and its path, which the caller removes.
+struct TemporaryFile {
+  Descriptor descriptor;
+  std::string path;
+};
+
+std::optional<TemporaryFile> make_temporary_file();
+
+// Writes all of `bytes`, repeating interrupted and partial writes; false on a failure.
+bool write_all(int descriptor, std::string_view bytes);
+
+}  // namespace test_support
