@@ -3,8 +3,9 @@
 # end-to-end sessions on files, pipes and a pseudo-terminal, the same sessions under valgrind
 # memcheck, the screen test in tmux, each benchmark once), the suite under AddressSanitizer
 # and UndefinedBehaviorSanitizer, with clang++ (and clang-tidy), with the overflow found by
-# its value, the Debian package (end-to-end sessions on the packaged build, lintian), then
-# each fuzz target for 30 seconds.
+# its value, the Debian package (end-to-end sessions on the packaged build, lintian), the
+# Windows build under Wine (its unit tests, and the release build's end-to-end sessions on the
+# Windows program), then each fuzz target for 30 seconds.
 #
 # Prints one line per stage: the stage, the tests passed, the seconds taken. Each stage's full
 # output goes to build/logs/<stage>.log; when a stage fails, the output of its failing tests
@@ -86,7 +87,8 @@ fuzz_stage() {
   fi
 }
 
-for preset in release asan clang fallback package; do
+# windows after release: the release build's end-to-end runners drive the Windows program.
+for preset in release asan clang fallback package windows; do
   workflow_stage "$preset"
 done
 fuzz_stage

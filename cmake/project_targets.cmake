@@ -16,6 +16,11 @@ target_compile_options(project_options INTERFACE
   # library's string and I/O functions (which need optimization, so not in Debug builds).
   -fstack-protector-strong
   $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
+# MinGW-w64 keeps the canary check and the checked C library functions in libssp, which the
+# compiler driver links only when told.
+if(MINGW)
+  target_link_options(project_options INTERFACE -fstack-protector-strong)
+endif()
 # Position-independent code everywhere, so that the static program (a static PIE) loads at a
 # random address.
 set_target_properties(project_options PROPERTIES INTERFACE_POSITION_INDEPENDENT_CODE ON)

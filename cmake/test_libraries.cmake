@@ -10,7 +10,24 @@ function(project_stand_in_for_missing package what)
   set_tests_properties(Missing.${package} PROPERTIES FAIL_REGULAR_EXPRESSION "not installed")
 endfunction()
 
-if(BUILD_TESTING)
+if(BUILD_TESTING AND WIN32)
+  # For Windows GoogleTest is built from its sources (Debian: googletest).
+  set(DOLLAR_EURO_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
+  set(DOLLAR_EURO_HAVE_GTEST OFF)
+  if(EXISTS ${DOLLAR_EURO_GOOGLETEST_SOURCE}/CMakeLists.txt)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(${DOLLAR_EURO_GOOGLETEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest
+                     EXCLUDE_FROM_ALL)
+    # Not this project's code: its warnings are not ours to fix. It defines GTest::gtest and
+    # GTest::gtest_main itself.
+    target_compile_options(gtest PRIVATE -w)
+    target_compile_options(gtest_main PRIVATE -w)
+    set(DOLLAR_EURO_HAVE_GTEST ON)
+  else()
+    project_stand_in_for_missing(googletest "the tests")
+  endif()
+elseif(BUILD_TESTING)
   find_package(GTest)
   set(DOLLAR_EURO_HAVE_GTEST ${GTest_FOUND})
   if(NOT GTest_FOUND)

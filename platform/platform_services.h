@@ -61,4 +61,9 @@ PlatformServices& system_services();
 // the file-size limit fails as a full device, instead of ending the process by a signal.
 void prepare_process();
 
+// Takes the process's command line and environment block, which the program does not use;
+// false when either is missing. `arguments` and `environment` are those the entry point was
+// given (Windows asks the system for its own).
+bool collect_process_blocks(char** arguments, char** environment);
+
 }  // namespace platform

@@ -285,4 +285,8 @@ void prepare_process() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+bool collect_process_blocks(char** arguments, char** environment) {
+  return arguments != nullptr && environment != nullptr;
+}
+
 }  // namespace platform

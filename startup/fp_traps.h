@@ -6,7 +6,7 @@
 
 namespace startup {
 
-// The kind of a trapped floating-point exception; the report number is 6100 + (kind - 128).
+// The kind of a trapped floating-point exception, handed to fp_trap_handler.
 enum class FpTrapKind : int32_t {
   INVALID = 129,
   DENORMAL = 130,
@@ -17,10 +17,21 @@ enum class FpTrapKind : int32_t {
   STACK_CHECK = 138,
 };
 
-// Receives every trapped floating-point exception and hands its kind to fp_trap_handler.
-void filter_exception(platform::FpException exception);
+// Sets the precision control to a 53-bit significand, the only field of the control word
+// changed, and clears the exception flags.
+void set_double_precision();
 
-// Reports the trap; returns only while the exit-time close runs.
+// Traps invalid operation, division by zero and overflow (control word mask pattern 0xF2)
+// and installs fp_trap_handler.
+void enable_fp_traps();
+
+// The filter of the frame around the whole run. A floating-point exception, while the trap
+// handler is installed, goes to the handler, uninstalled while it runs: a further trap during
+// its report is left to the platform. Anything else is left to the platform too.
+platform::ExceptionDecision filter_exception(platform::ExceptionCode code);
+
+// Reports the trap, which ends the program with status 1; raised in an exit handler, the
+// handlers still left run first.
 void fp_trap_handler(FpTrapKind kind);
 
 // The dialog's check of a converted amount: where no trap caught an overflowing product (the

@@ -7,13 +7,4 @@ namespace startup {
 // answered instead, before any of that. Never returns.
 [[noreturn]] void start_program(int argument_count, char** arguments, char** environment);
 
-// Traps invalid operation, division by zero and overflow (control word mask pattern 0xF2)
-// and installs the trap handler.
-void enable_fp_traps();
-
-namespace detail {
-// Sets the precision control to a 53-bit significand and clears the exception flags.
-void set_double_precision();
-}  // namespace detail
-
 }  // namespace startup

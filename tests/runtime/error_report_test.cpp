@@ -8,6 +8,7 @@
 #include "listio/unit_record.h"
 #include "runtime/termination.h"
 #include "tests/support/console_test.h"
+#include "tests/support/death_test_text.h"
 #include "tests/support/escaped.h"
 #include "tests/support/report_text.h"
 
@@ -135,7 +136,9 @@ TEST_F(ErrorReportDeathTest, RealProcessEndsWithStatusOneAndTheReportOnStandardE
         const auto system_console = listio::init_io_library(platform::system_services());
         runtime::raise_run_time_error(ErrorCode::INVALID_REAL, StatementKind::READ);
       },
-      ::testing::ExitedWithCode(1), "run-time error F6103: READ\\(CON\\)\r\n- invalid REAL\r\n");
+      ::testing::ExitedWithCode(1),
+      test_support::standard_error_pattern(
+          "run-time error F6103: READ\\(CON\\)\r\n- invalid REAL\r\n"));
 }
 
 }  // namespace
