@@ -18,20 +18,33 @@ wineserver=${3:?$usage}
 pid_file=$prefix/wineserver.pid
 export WINEPREFIX=$prefix WINEDEBUG=-all
 
+# True while process $1 runs (an exited process that nobody has reaped yet counts as ended).
+running() {
+  kill -0 "$1" 2>/dev/null && ! grep -qs '^[0-9]* ([^)]*) Z' "/proc/$1/stat"
+}
+
+# Waits up to $2 tenths of a second for process $1 to end; false if it is still running.
+ended_within() {
+  for _ in $(seq "$2"); do
+    running "$1" || return 0
+    sleep 0.1
+  done
+  ! running "$1"
+}
+
 stop_server() {
   [ -f "$pid_file" ] || return 0
   local pid
   pid=$(cat "$pid_file")
   rm -f "$pid_file"
-  kill -0 "$pid" 2>/dev/null || return 0
+  running "$pid" || return 0
   "$wineserver" -k >/dev/null 2>&1 || true
-  for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.1
-  done
+  ended_within "$pid" 50 && return 0
+  # On a loaded machine the server can take a while to wind down after its processes ended.
   kill "$pid" 2>/dev/null || return 0
-  sleep 0.5
-  ! kill -0 "$pid" 2>/dev/null || { echo "wine_server.sh: wineserver $pid did not end" >&2; return 1; }
+  ended_within "$pid" 50 && return 0
+  kill -KILL "$pid" 2>/dev/null || return 0
+  ended_within "$pid" 20 || { echo "wine_server.sh: wineserver $pid did not end" >&2; return 1; }
 }
 
 case $command in
