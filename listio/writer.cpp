@@ -77,9 +77,7 @@ void ListDirectedWriter::end_write() {
 
 void ListDirectedWriter::write_line(const FixedLine& line) {
   UnitRecord& record = record_;
-  if (shared_record_) {
-    record.descriptor = platform::STANDARD_OUTPUT;
-  }
+  record.descriptor = platform::STANDARD_OUTPUT;
   const int32_t line_end = record.pending_line_end ? LINE_END_LENGTH : 0;
   const platform::WriteResult result = runtime::console_write(
       services_, record.descriptor, line.with_line_end() + LINE_END_LENGTH - line_end,
