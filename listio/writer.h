@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "listio/console.h"
+#include "listio/real_format.h"
 #include "listio/unit_record.h"
 
 namespace listio {
@@ -76,6 +77,7 @@ class ListDirectedWriter {
  private:
   void start_record();
   void put(const char* chars, int32_t count);
+  void put_value(const RealText& text);
   void end_record();
   void write_record();
 
