@@ -55,6 +55,30 @@ void ListDirectedWriter::write_text(const char* text, int32_t length) {
   separator_ = false;
 }
 
+// A text that fits the record and one piece is copied whole in that piece; the bytes past its
+// length lie beyond the record's position. Others take the general way.
+static constexpr int32_t TEXT_PIECE = 16;
+static_assert(TEXT_PIECE <= FixedLine::READABLE_LENGTH);
+// A text follows at most one blank.
+static_assert(VISIBLE_START + RECORD_ROOM + 1 + TEXT_PIECE <= RECORD_CAPACITY);
+
+void ListDirectedWriter::write_text(const FixedLine& line) {
+  const int32_t length = line.length();
+  if (length > TEXT_PIECE || length >= room_) {
+    write_text(line.text().data(), length);
+    return;
+  }
+  pending_blanks_ = pending_blanks_ == 1 ? 1 : 0;
+  UnitRecord& record = record_;
+  uint8_t* out = record.buffer.data() + RECORD_START + record.position;
+  out[0] = CARRIAGE_CONTROL;
+  std::memcpy(out + pending_blanks_, line.text().data(), TEXT_PIECE);
+  record.position += pending_blanks_ + length;
+  pending_blanks_ = 0;
+  room_ -= length;
+  separator_ = false;
+}
+
 void ListDirectedWriter::write_real(float value) {
   const RealText text = format_real(value);
   int32_t width = VALUE_FIELD_WIDTH;
