@@ -38,7 +38,8 @@ void ListDirectedWriter::begin_write() {
   start_record();
 }
 
-void ListDirectedWriter::write_text(const char* text, int32_t length) {
+// Kept out of the fixed text's path, which then needs no registers saved.
+[[gnu::noinline]] void ListDirectedWriter::write_text(const char* text, int32_t length) {
   int32_t remaining = std::max(length, 0);
   // A text at the start of a record follows the record's blank; elsewhere it gets none.
   pending_blanks_ = pending_blanks_ == 1 ? 1 : 0;
