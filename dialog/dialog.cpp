@@ -29,10 +29,10 @@ static constexpr FixedLine DOLLAR_HINT("If you want to convert dollar to euro, e
 static constexpr FixedLine EURO_HINT("If you want to convert euro to dollar, enter e");
 static constexpr FixedLine DOLLAR_PROMPT("Please enter the dollars:");
 static constexpr FixedLine EURO_PROMPT("Please enter the euros:");
-static constexpr std::string_view DOLLAR_IS = " dollar is ";
-static constexpr std::string_view EURO_CLOSING = " euro";
-static constexpr std::string_view EURO_IS = " euro is ";
-static constexpr std::string_view DOLLAR_CLOSING = " dollar";
+static constexpr FixedLine DOLLAR_IS(" dollar is ");
+static constexpr FixedLine EURO_CLOSING(" euro");
+static constexpr FixedLine EURO_IS(" euro is ");
+static constexpr FixedLine DOLLAR_CLOSING(" dollar");
 static constexpr FixedLine REFUSAL("Invalid input");
 static constexpr std::string_view DOLLAR_ANSWER = "d";
 static constexpr std::string_view EURO_ANSWER = "e";
@@ -54,13 +54,13 @@ void Dialog::read_amount(float* amount) {
   reader_.end_read();
 }
 
-void Dialog::write_result(float amount, std::string_view middle, float converted,
-                          std::string_view closing) {
+void Dialog::write_result(float amount, const FixedLine& middle, float converted,
+                          const FixedLine& closing) {
   writer_.begin_write();
   writer_.write_real(amount);
-  writer_.write_text(middle.data(), static_cast<int32_t>(middle.size()));
+  writer_.write_text(middle);
   writer_.write_real(converted);
-  writer_.write_text(closing.data(), static_cast<int32_t>(closing.size()));
+  writer_.write_text(closing);
   writer_.end_write();
 }
 

@@ -37,8 +37,8 @@ class Dialog {
   void write_line(const listio::FixedLine& line);
   void write_empty_line();
   void read_amount(float* amount);
-  void write_result(float amount, std::string_view middle, float converted,
-                    std::string_view closing);
+  void write_result(float amount, const listio::FixedLine& middle, float converted,
+                    const listio::FixedLine& closing);
   bool answered(std::string_view answer) const;
 
   listio::Console& console_;

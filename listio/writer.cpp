@@ -25,6 +25,9 @@ static constexpr std::array<uint8_t, VALUE_FIELD_WIDTH + 1> BLANK_RUN = [] {
 }();
 // A record and the blank run written past its end fit the buffer.
 static_assert(VISIBLE_START + RECORD_ROOM + BLANK_RUN.size() <= RECORD_CAPACITY);
+// So do a value's blanks and its whole character array at the end of a record.
+static_assert(VISIBLE_START + RECORD_ROOM + BLANK_RUN.size() + VALUE_FIELD_WIDTH <=
+              RECORD_CAPACITY);
 
 // Output goes to standard output. The shared record comes back to it from the input statements'
 // standard input; a separate output record never leaves it.
@@ -35,7 +38,8 @@ void ListDirectedWriter::begin_write() {
   start_record();
 }
 
-void ListDirectedWriter::write_text(const char* text, int32_t length) {
+// Kept out of the fixed text's path, which then needs no registers saved.
+[[gnu::noinline]] void ListDirectedWriter::write_text(const char* text, int32_t length) {
   int32_t remaining = std::max(length, 0);
   // A text at the start of a record follows the record's blank; elsewhere it gets none.
   pending_blanks_ = pending_blanks_ == 1 ? 1 : 0;
@@ -49,6 +53,30 @@ void ListDirectedWriter::write_text(const char* text, int32_t length) {
   }
   put(text, remaining);
   room_ -= remaining;
+  separator_ = false;
+}
+
+// A text that fits the record and one piece is copied whole in that piece; the bytes past its
+// length lie beyond the record's position. Others take the general way.
+static constexpr int32_t TEXT_PIECE = 16;
+static_assert(TEXT_PIECE <= FixedLine::READABLE_LENGTH);
+// A text follows at most one blank.
+static_assert(VISIBLE_START + RECORD_ROOM + 1 + TEXT_PIECE <= RECORD_CAPACITY);
+
+void ListDirectedWriter::write_text(const FixedLine& line) {
+  const int32_t length = line.length();
+  if (length > TEXT_PIECE || length >= room_) {
+    write_text(line.text().data(), length);
+    return;
+  }
+  pending_blanks_ = pending_blanks_ == 1 ? 1 : 0;
+  UnitRecord& record = record_;
+  uint8_t* out = record.buffer.data() + RECORD_START + record.position;
+  out[0] = CARRIAGE_CONTROL;
+  std::memcpy(out + pending_blanks_, line.text().data(), TEXT_PIECE);
+  record.position += pending_blanks_ + length;
+  pending_blanks_ = 0;
+  room_ -= length;
   separator_ = false;
 }
 
@@ -67,7 +95,7 @@ void ListDirectedWriter::write_real(float value) {
     room_ = RECORD_ROOM;
     pending_blanks_ = std::max(field_blanks, 1);
   }
-  put(text.chars.data(), text.length);
+  put_value(text);
   room_ -= width;
 }
 
@@ -106,6 +134,20 @@ void ListDirectedWriter::put(const char* chars, int32_t count) {
   std::memcpy(out, BLANK_RUN.data(), BLANK_RUN.size());
   std::memcpy(out + pending_blanks_, chars, static_cast<size_t>(count));
   record.position += pending_blanks_ + count;
+  pending_blanks_ = 0;
+}
+
+// As put, but the value's whole character array is copied in one piece of fixed size, which
+// needs no call: the bytes past its length lie beyond the record's position, where the next
+// field or the end of the statement takes no notice of them.
+void ListDirectedWriter::put_value(const RealText& text) {
+  UnitRecord& record = record_;
+  assert(RECORD_START + record.position + pending_blanks_ + VALUE_FIELD_WIDTH <= record.capacity);
+  uint8_t* out = record.buffer.data() + RECORD_START + record.position;
+  assert(pending_blanks_ <= static_cast<int32_t>(BLANK_RUN.size()));
+  std::memcpy(out, BLANK_RUN.data(), BLANK_RUN.size());
+  std::memcpy(out + pending_blanks_, text.chars.data(), text.chars.size());
+  record.position += pending_blanks_ + text.length;
   pending_blanks_ = 0;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "listio/console.h"
+#include "listio/real_format.h"
 #include "listio/unit_record.h"
 
 namespace listio {
@@ -18,9 +19,14 @@ inline constexpr int32_t LINE_END_LENGTH = 2;
 
 // A text that is written as a statement of its own, laid out once behind the CR LF that the
 // previous line may owe, so that writing it copies nothing. It must fit one record: at most
-// RECORD_ROOM - 1 characters, as a longer text would continue on a second record.
+// RECORD_ROOM - 1 characters, as a longer text would continue on a second record. It also
+// serves as a constant text inside a statement, where the zeros after it let the writer copy
+// it in one piece of fixed size.
 class FixedLine {
  public:
+  // Bytes that can be read from text().data(): the text, then zeros.
+  static constexpr int32_t READABLE_LENGTH = RECORD_ROOM;
+
   constexpr explicit FixedLine(std::string_view text) : length_(static_cast<int32_t>(text.size())) {
     if (text.size() >= RECORD_ROOM) {
       throw std::length_error("a fixed line must fit one record");
@@ -62,6 +68,9 @@ class ListDirectedWriter {
   // text. A text longer than the room left continues on new records.
   void write_text(const char* text, int32_t length);
 
+  // The same as write_text of line.text(), without a call to copy a short text that fits.
+  void write_text(const FixedLine& line);
+
   // Places a value right-aligned in a field of 15 characters, 16 after another value. A value
   // that does not fit the room left moves whole to a new record.
   void write_real(float value);
@@ -76,6 +85,7 @@ class ListDirectedWriter {
  private:
   void start_record();
   void put(const char* chars, int32_t count);
+  void put_value(const RealText& text);
   void end_record();
   void write_record();
 

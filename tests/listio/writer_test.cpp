@@ -200,6 +200,11 @@ TEST_F(Writer, SharedRecordWritesStandardOutput) {
 struct GeneratedStatement {
   std::string text;
   bool value_line = false;
+  // A value line's texts after the first, each after a value of its own: enough of them reach
+  // the end of the record at any place.
+  std::vector<std::string> more_texts;
+  // A value line begins with its text, at the start of the record, before the first value.
+  bool leading_text = false;
 };
 
 // What a session left: every write call, the report, the exit status (-1: none) and the
@@ -241,8 +246,9 @@ constexpr std::array<platform::WriteError, 4> WRITE_ERRORS = {
 class WriteLine : public Writer {
  protected:
   // Runs `session` on a fresh console of `layout`, every text alone as a fixed line when
-  // `fixed` is set and as begin_write, write_text, end_write otherwise. Writes to standard
-  // output fail with `error` from statement `failing_from` on.
+  // `fixed` is set and as begin_write, write_text, end_write otherwise. A value line is laid
+  // out as a result is, value, text, value, text and so on, its texts passed as fixed lines when
+  // `fixed` is set. Writes to standard output fail with `error` from statement `failing_from` on.
   SessionOutcome run(const Layout& layout, const std::vector<GeneratedStatement>& session,
                      platform::WriteError error, size_t failing_from, bool fixed) {
     use_console(layout.input, layout.output);
@@ -254,9 +260,23 @@ class WriteLine : public Writer {
         }
         const GeneratedStatement& statement = session[index];
         if (statement.value_line) {
+          const auto write_text = [&](const std::string& text) {
+            if (fixed) {
+              writer().write_text(listio::FixedLine(text));
+            } else {
+              writer().write_text(text.data(), static_cast<int32_t>(text.size()));
+            }
+          };
           writer().begin_write();
+          if (statement.leading_text) {
+            write_text(statement.text);
+          }
           writer().write_real(1.5f);
-          writer().write_text(statement.text.data(), static_cast<int32_t>(statement.text.size()));
+          write_text(statement.text);
+          for (size_t pair = 0; pair < statement.more_texts.size(); ++pair) {
+            writer().write_real(pair % 2 == 0 ? -2.5e-7f : 1.5f);
+            write_text(statement.more_texts[pair]);
+          }
           writer().end_write();
         } else if (fixed) {
           writer().write_line(listio::FixedLine(statement.text));
@@ -295,6 +315,11 @@ TEST_F(WriteLine, GivesTheWritesAndFailuresOfTheGeneralStatementOnGeneratedSessi
     std::vector<GeneratedStatement> session(static_cast<size_t>(statements(random)));
     for (GeneratedStatement& statement : session) {
       statement.value_line = random() % 4 == 0;
+      statement.more_texts.resize(random() % 6);
+      for (std::string& text : statement.more_texts) {
+        text.assign(random() % 21, 'm');
+      }
+      statement.leading_text = random() % 3 == 0;
       // Empty and short texts as often as long ones.
       const auto shape = static_cast<int32_t>(random() % 4);
       statement.text.resize(shape == 0 ? 0 : static_cast<size_t>(length(random) / shape));
