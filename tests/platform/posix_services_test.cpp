@@ -678,11 +678,13 @@ constexpr size_t TRANSFER_CHUNK = 4096;
 // Many times the capacity of a pipe, so that the writer must wait for the reader repeatedly.
 constexpr size_t LARGE_WRITE = size_t{1} << 20;
 
-TEST_F(WriteAll, CompletesALargeWriteToAPipeThatIsDrainedMeanwhile) {
-  Pipe pipe = make_pipe();
+// Writes LARGE_WRITE patterned bytes with write_all to `pipe` while a reader drains it, starting
+// after `reader_delay`, and checks that every byte arrived in order.
+void expect_whole_write_through(Pipe& pipe, std::chrono::milliseconds reader_delay) {
   const std::string bytes = patterned_bytes(LARGE_WRITE);
   std::string received;
-  std::thread reader([&received, descriptor = pipe.read_end.get()] {
+  std::thread reader([&received, reader_delay, descriptor = pipe.read_end.get()] {
+    std::this_thread::sleep_for(reader_delay);
     std::array<char, TRANSFER_CHUNK> chunk{};
     ssize_t count = 0;
     while ((count = ::read(descriptor, chunk.data(), chunk.size())) > 0) {
@@ -696,6 +698,11 @@ TEST_F(WriteAll, CompletesALargeWriteToAPipeThatIsDrainedMeanwhile) {
   EXPECT_EQ(result.written, static_cast<int32_t>(bytes.size()));
   EXPECT_EQ(result.error, WriteError::NONE);
   EXPECT_TRUE(received == bytes) << "received " << received.size() << " bytes, not the same";
+}
+
+TEST_F(WriteAll, CompletesALargeWriteToAPipeThatIsDrainedMeanwhile) {
+  Pipe pipe = make_pipe();
+  expect_whole_write_through(pipe, std::chrono::milliseconds{0});
 }
 
 void make_non_blocking(int descriptor) {
@@ -705,23 +712,7 @@ void make_non_blocking(int descriptor) {
 TEST_F(WriteAll, WaitsOnANonBlockingPipeUntilTheSlowReaderTakesEverything) {
   Pipe pipe = make_pipe();
   make_non_blocking(pipe.write_end.get());
-  const std::string bytes = patterned_bytes(LARGE_WRITE);
-  std::string received;
-  std::thread reader([&received, descriptor = pipe.read_end.get()] {
-    std::this_thread::sleep_for(SETTLE_TIME);
-    std::array<char, TRANSFER_CHUNK> chunk{};
-    ssize_t count = 0;
-    while ((count = ::read(descriptor, chunk.data(), chunk.size())) > 0) {
-      received.append(chunk.data(), static_cast<size_t>(count));
-    }
-  });
-  const WriteResult result =
-      detail::write_all(pipe.write_end.get(), as_bytes(bytes), static_cast<int32_t>(bytes.size()));
-  pipe.write_end.reset();
-  reader.join();
-  EXPECT_EQ(result.written, static_cast<int32_t>(bytes.size()));
-  EXPECT_EQ(result.error, WriteError::NONE);
-  EXPECT_TRUE(received == bytes) << "received " << received.size() << " bytes, not the same";
+  expect_whole_write_through(pipe, SETTLE_TIME);
 }
 
 TEST_F(WriteAll, KeepsThePartialCountWhenTheReaderLeavesMidway) {
