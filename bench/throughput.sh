@@ -19,10 +19,10 @@
 # The floor must be the program's floor, so before timing, for every session: the floor writes
 # exactly the program's bytes to a file and through a pipe; and, where strace works, both make
 # the same read and write calls (count, sizes, bytes and order) on short sessions of each kind,
-# also when a leading-blank session comes through a pipe in pieces (pipe_pieces) cut inside its
-# long lines, so that reads end short in the middle of a line. Every timed run's output is
-# checked too: the file against the program's output, the pipe by pipe_sink's byte count and
-# hash. A mismatch fails the script. No speed is checked.
+# also when a leading-blank and a trailing-blank session come through a pipe in pieces
+# (pipe_pieces) cut inside their long lines, so that reads end short in the middle of a line.
+# Every timed run's output is checked too: the file against the program's output, the pipe by
+# pipe_sink's byte count and hash. A mismatch fails the script. No speed is checked.
 #
 # Usage: throughput.sh [--quick] [--steps N] [--runs R] [--blanks B] [--long-steps L]
 #                      [--cpus FIRST,SECOND] [--pipe-size BYTES]
@@ -157,36 +157,40 @@ if command -v strace > /dev/null && strace -o /dev/null -qq true 2> /dev/null; t
            "$reads reads and $writes writes (same sizes, bytes and order)"
     done
   done
-  # The leading session through a pipe, each amount line cut in the middle of its blanks,
-  # written by pipe_pieces: a read then ends short inside a line, which must not end it.
-  cuts=()
-  line_start=0
-  while IFS= read -r line; do
-    [ ${#line} -le "$trace_blanks" ] || cuts+=($((line_start + ${#line} / 2)))
-    line_start=$((line_start + ${#line} + 1))
-  done < "$work/trace.leading.input"
-  "$program" < "$work/trace.leading.input" > "$work/trace.leading.out"
-  for who in program floor; do
-    command_of "$who" trace.leading
-    set +e
-    "$pieces_tool" "$work/trace.leading.input" "${cuts[@]}" |
-      strace -qq -s 1024 -e trace=read,write -o "$work/$who.pieces.trace" "${command[@]}" \
-        > "$work/$who.pieces.out"
-    statuses=("${PIPESTATUS[@]}")
-    set -e
-    [ "${statuses[*]}" = "0 0" ] ||
-      fail "leading session through a pipe in pieces: the $who failed (statuses ${statuses[*]})"
-    cmp -s "$work/trace.leading.out" "$work/$who.pieces.out" ||
-      fail "leading session through a pipe in pieces: the $who's output differs"
+  # The padded sessions through a pipe, each amount line cut in the middle of its blanks,
+  # written by pipe_pieces: a read then ends short inside a line, before or after the value,
+  # which must not end the line.
+  for session in trace.leading trace.trailing; do
+    kind=${session#trace.}
+    cuts=()
+    line_start=0
+    while IFS= read -r line; do
+      [ ${#line} -le "$trace_blanks" ] || cuts+=($((line_start + ${#line} / 2)))
+      line_start=$((line_start + ${#line} + 1))
+    done < "$work/$session.input"
+    "$program" < "$work/$session.input" > "$work/$session.out"
+    for who in program floor; do
+      command_of "$who" "$session"
+      set +e
+      "$pieces_tool" "$work/$session.input" "${cuts[@]}" |
+        strace -qq -s 1024 -e trace=read,write -o "$work/$who.pieces.trace" "${command[@]}" \
+          > "$work/$who.pieces.out"
+      statuses=("${PIPESTATUS[@]}")
+      set -e
+      [ "${statuses[*]}" = "0 0" ] ||
+        fail "$kind session through a pipe in pieces: the $who failed (statuses ${statuses[*]})"
+      cmp -s "$work/$session.out" "$work/$who.pieces.out" ||
+        fail "$kind session through a pipe in pieces: the $who's output differs"
+    done
+    if ! diff -q "$work/program.pieces.trace" "$work/floor.pieces.trace" > /dev/null; then
+      echo "throughput.sh: $kind session through a pipe in pieces: the floor's reads and writes differ:" >&2
+      diff "$work/program.pieces.trace" "$work/floor.pieces.trace" | head -20 >&2
+      exit 1
+    fi
+    reads=$(grep -c '^read(' "$work/program.pieces.trace" || true)
+    echo "strace, $kind session through a pipe in $((${#cuts[@]} + 1)) pieces, each cut inside a long" \
+         "line: program and floor make the same $reads reads and the same writes"
   done
-  if ! diff -q "$work/program.pieces.trace" "$work/floor.pieces.trace" > /dev/null; then
-    echo "throughput.sh: leading session through a pipe in pieces: the floor's reads and writes differ:" >&2
-    diff "$work/program.pieces.trace" "$work/floor.pieces.trace" | head -20 >&2
-    exit 1
-  fi
-  reads=$(grep -c '^read(' "$work/program.pieces.trace" || true)
-  echo "strace, leading session through a pipe in $((${#cuts[@]} + 1)) pieces, each cut inside a long line:" \
-       "program and floor make the same $reads reads and the same writes"
   # Every other call is start-up or exit; list them for the record.
   for who in program floor; do
     command_of "$who" trace.typical
