@@ -5,30 +5,9 @@
 # command. A line typed afterwards still reaches the shell.
 set -u
 program=${1:?usage: leftover_line_test.sh PROGRAM}
-command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
+source "$(dirname "$0")/terminal.sh"
 
-work=$(mktemp -d)
-socket="$work/tmux.sock"
-trap 'tmux -S "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
-
-tmux -S "$socket" -f /dev/null new-session -d -x 200 -y 50 \
-  "env -i PATH=/usr/bin:/bin TERM=xterm PS1='$ ' bash --norc --noprofile -i"
-
-screen() { tmux -S "$socket" capture-pane -p | sed -e 's/[[:space:]]*$//'; }
-last_line() { screen | sed -e '/^$/d' | tail -n 1; }
-
-# Waits until the last non-empty line of the screen is $1.
-wait_for_line() {
-  for _ in $(seq 1 200); do
-    [ "$(last_line)" = "$1" ] && return 0
-    sleep 0.05
-  done
-  echo "timed out waiting for: $1"
-  screen
-  exit 1
-}
-
-type_line() { tmux -S "$socket" send-keys -l "$1"; tmux -S "$socket" send-keys Enter; }
+start_terminal 200 "env -i PATH=/usr/bin:/bin TERM=xterm PS1='$ ' bash --norc --noprofile -i"
 
 wait_for_line '$'
 type_line "'$program'; echo \"status \$?\""

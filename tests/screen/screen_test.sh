@@ -3,31 +3,9 @@
 # them), types d, 100 and x, and compares the screen line for line with what a person sees.
 set -u
 program=${1:?usage: screen_test.sh PROGRAM}
-command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
+source "$(dirname "$0")/terminal.sh"
 
-work=$(mktemp -d)
-socket="$work/tmux.sock"
-trap 'tmux -S "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
-
-tmux -S "$socket" -f /dev/null new-session -d -x 100 -y 50 \
-  "stty sane; '$program'; echo \$? > '$work/status'; sleep 60"
-
-screen() { tmux -S "$socket" capture-pane -p | sed -e 's/[[:space:]]*$//'; }
-
-# Waits until the last non-empty line of the screen is $1.
-wait_for_line() {
-  for _ in $(seq 1 200); do
-    if [ "$(screen | sed -e '/^$/d' | tail -n 1)" = "$1" ]; then
-      return 0
-    fi
-    sleep 0.05
-  done
-  echo "timed out waiting for: $1"
-  screen
-  exit 1
-}
-
-type_line() { tmux -S "$socket" send-keys -l "$1"; tmux -S "$socket" send-keys Enter; }
+start_terminal 100 "stty sane; '$program'; echo \$? > '$work/status'; sleep 60"
 
 hint="If you want to convert euro to dollar, enter e"
 wait_for_line "$hint"
