@@ -11,10 +11,11 @@
 #             over the floor's (program/floor, 1 is the floor).
 # For each figure the median of the runs, and of the per-run ratios the median, the quartiles
 # and the range. Every timed process is pinned with taskset: where the scheduler places the
-# pipe's reader decides what a pipe write costs (on the writer's CPU the reader runs when it
-# preempts the writer and takes several records a read; on another CPU it keeps pace, and
-# every write and read contend for the pipe across the two CPUs), and unpinned runs drift
-# between the two.
+# pipe's reader decides what a pipe write costs (on the writer's CPU the reader preempts the
+# writer after a few microseconds of the writer's CPU time, about once a step, and takes the
+# records written by then, so that more work a step also brings more preemptions; on another
+# CPU it keeps pace, and every write and read contend for the pipe across the two CPUs), and
+# unpinned runs drift between the two.
 #
 # The floor must be the program's floor, so before timing, for every session: the floor writes
 # exactly the program's bytes to a file and through a pipe; and, where strace works, both make
@@ -25,7 +26,7 @@
 # pipe_sink's byte count and hash. A mismatch fails the script. No speed is checked.
 #
 # Usage: throughput.sh [--quick] [--steps N] [--runs R] [--blanks B] [--long-steps L]
-#                      [--cpus FIRST,SECOND] [--pipe-size BYTES]
+#                      [--cpus FIRST,SECOND] [--pipe-size BYTES] [--reader-batch]
 #                      [--session MAKE_SESSION] [--floor THROUGHPUT_FLOOR] [--sink PIPE_SINK]
 #                      [--pieces PIPE_PIECES] [PROGRAM]
 # PROGRAM defaults to build/release/dollar-euro; the tools default to PROGRAM's build's bench/.
@@ -33,7 +34,9 @@
 # each amount line; --quick: 200 steps, one run, 2 padded steps of 1000 blanks (a smoke test
 # that the benchmark works). Writers run on the FIRST CPU, the pipe's reader on the FIRST or
 # the SECOND (default: the last two CPUs the script may use). --pipe-size makes the reader set
-# the pipe's buffer size (F_SETPIPE_SZ) first.
+# the pipe's buffer size (F_SETPIPE_SZ) first. --reader-batch runs the reader as SCHED_BATCH
+# (chrt --batch 0): it never preempts the writer when it wakes, so on one CPU it runs only when
+# the pipe is full, and the figures show the pipe without the wake-up preemptions.
 set -euo pipefail
 
 script_dir=$(cd "$(dirname "$0")" && pwd)
@@ -46,6 +49,7 @@ trace_blanks=1000
 trace_long_steps=3
 cpus=
 pipe_size=
+reader_batch=0
 session_tool=
 floor=
 sink=
@@ -60,6 +64,7 @@ while [ $# -gt 0 ]; do
     --long-steps) long_steps=$2; shift ;;
     --cpus) cpus=$2; shift ;;
     --pipe-size) pipe_size=$2; shift ;;
+    --reader-batch) reader_batch=1 ;;
     --session) session_tool=$2; shift ;;
     --floor) floor=$2; shift ;;
     --sink) sink=$2; shift ;;
@@ -87,6 +92,7 @@ first_cpu=${cpus%,*}
 second_cpu=${cpus#*,}
 sink_command=("$sink")
 [ -z "$pipe_size" ] || sink_command+=(--pipe-size "$pipe_size")
+[ "$reader_batch" = 0 ] || sink_command=(chrt --batch 0 "${sink_command[@]}")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -277,6 +283,7 @@ summary() {
 
 setting="input from a file, writers on CPU $first_cpu"
 [ -z "$pipe_size" ] || setting+=", pipe buffer $pipe_size bytes"
+[ "$reader_batch" = 0 ] || setting+=", reader SCHED_BATCH"
 echo "throughput, $runs run(s) alternating program and floor, $setting:"
 declare -A output_names=([file]="a file" [pipe_on_one_cpu]="a pipe, reader on CPU $first_cpu"
                          [pipe_on_two_cpus]="a pipe, reader on CPU $second_cpu")
