@@ -52,6 +52,35 @@ static constexpr std::array<ByteClass, 256> BYTE_CLASSES = [] {
   return classes;
 }();
 
+static bool is_ordinary(uint8_t byte) {
+  return BYTE_CLASSES[byte] == ByteClass::ORDINARY;
+}
+
+// The first byte from `from` on that is not ordinary, or `stop`. Four bytes are looked at for
+// each test of the bound while four are left: a typed value is a few bytes long.
+static const uint8_t* skip_ordinary(const uint8_t* from, const uint8_t* stop) {
+  const uint8_t* end = from;
+  while (stop - end >= 4) {
+    if (!is_ordinary(end[0])) {
+      return end;
+    }
+    if (!is_ordinary(end[1])) {
+      return end + 1;
+    }
+    if (!is_ordinary(end[2])) {
+      return end + 2;
+    }
+    if (!is_ordinary(end[3])) {
+      return end + 3;
+    }
+    end += 4;
+  }
+  while (end != stop && is_ordinary(*end)) {
+    ++end;
+  }
+  return end;
+}
+
 // Eight blanks, as one word of the record.
 static constexpr uint64_t BLANK_WORD = 0x2020202020202020;
 static constexpr int32_t WORD_BYTES = sizeof(uint64_t);
@@ -105,10 +134,7 @@ ValueScanner::LineValue ValueScanner::take_line_value() {
   const uint8_t* const bytes = record.buffer.data();
   const uint8_t* const value = bytes + record.position;
   const uint8_t* const stop = bytes + record.last + 1;
-  const uint8_t* end = value;
-  while (end != stop && BYTE_CLASSES[*end] == ByteClass::ORDINARY) {
-    ++end;
-  }
+  const uint8_t* const end = skip_ordinary(value, stop);
   if (end == value || end == stop || BYTE_CLASSES[*end] != ByteClass::END_OF_RECORD) {
     return {value, 0};
   }

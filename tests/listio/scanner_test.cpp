@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "listio/reader.h"
+#include "listio/unit_record.h"
 #include "tests/support/console_test.h"
 #include "tests/support/escaped.h"
 #include "tests/support/report_text.h"
@@ -429,6 +430,9 @@ class GeneratedScanning : public Scanning {
     for (const std::string& read : reads) {
       console.script_read(read);
     }
+    // With AddressSanitizer, the bytes of the record buffer that no read delivered are out of
+    // bounds: the scanner must not look at them.
+    console.expect_reads_into(units().shared.buffer.data(), listio::RECORD_CAPACITY, true);
     ScanOutcome outcome;
     uint32_t kind_bits = kinds;
     try {
@@ -451,6 +455,7 @@ class GeneratedScanning : public Scanning {
     } catch (const test_support::ProcessExit& exit) {
       outcome.status = exit.status;
     }
+    console.unpoison_buffer();
     outcome.report = console.output(2);
     return outcome;
   }
@@ -511,6 +516,27 @@ TEST_F(GeneratedScanning, SessionsWithCarriageReturnsGiveTheSameValuesAndFailure
     SCOPED_TRACE(::testing::Message() << "round " << round << ": " << escaped(input));
     expect_same(DeviceKind::PIPE, whole_reads(input), byte_reads(input), statements);
     expect_same(DeviceKind::PIPE, random_reads(input, random), byte_reads(input), statements);
+  }
+}
+
+// A value whose line ends in the last bytes of a full record, or whose line runs on into the
+// next record, at every place the scan of four bytes at a time can reach the record's end.
+TEST_F(GeneratedScanning, ValuesEndingAtTheEndOfAFullRecordGiveTheSameValuesWholeAndAByteAtATime) {
+  for (int32_t value_end = listio::RECORD_CAPACITY - 9; value_end <= listio::RECORD_CAPACITY + 2;
+       ++value_end) {
+    for (int32_t length = 1; length <= 8; ++length) {
+      const int32_t value_start = value_end - length;
+      // The first statement takes "d" and the rest of its line, up to the value's line.
+      const std::string input =
+          "d" + std::string(static_cast<size_t>(value_start - 2), ' ') + "\n" +
+          std::string("12345678").substr(0, static_cast<size_t>(length)) + "\n\ne\n";
+      const Statements statements{{1, 1, 1, 1}, 0b0010};
+      SCOPED_TRACE(::testing::Message()
+                   << "value at " << value_start << ", " << length << " bytes");
+      expect_same(DeviceKind::PIPE, whole_reads(input), byte_reads(input), statements);
+      const Statements answers{{1, 1, 1, 1}, 0};
+      expect_same(DeviceKind::PIPE, whole_reads(input), byte_reads(input), answers);
+    }
   }
 }
 
