@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "listio/byte_class.h"
 #include "listio/input_record.h"
 #include "listio/repeat_count.h"
 #include "runtime/error_report.h"
@@ -14,72 +15,8 @@ namespace listio {
 using runtime::ErrorCode;
 using runtime::StatementKind;
 
-static constexpr uint8_t TAB = '\t';
-static constexpr uint8_t ASTERISK = '*';
-static constexpr uint8_t APOSTROPHE = '\'';
-static constexpr uint8_t QUOTATION_MARK = '"';
-static constexpr uint8_t LEFT_PARENTHESIS = '(';
-static constexpr uint8_t RIGHT_PARENTHESIS = ')';
 // A real item is four bytes: that many bytes of a quoted real are counted.
 static constexpr int32_t REAL_ITEM_LENGTH = 4;
-
-// What a byte means to the scanner outside quotes.
-enum class ByteClass : uint8_t {
-  ORDINARY,
-  BLANK_OR_TAB,
-  END_OF_RECORD,
-  COMMA_SEPARATOR,
-  SLASH_SEPARATOR,
-  REPEAT_MARK,
-  QUOTE_MARK,
-  OPENING_PARENTHESIS,
-  CLOSING_PARENTHESIS,
-};
-
-static constexpr std::array<ByteClass, 256> BYTE_CLASSES = [] {
-  std::array<ByteClass, 256> classes{};
-  classes[ValueScanner::BLANK] = ByteClass::BLANK_OR_TAB;
-  classes[TAB] = ByteClass::BLANK_OR_TAB;
-  classes[CARRIAGE_RETURN] = ByteClass::END_OF_RECORD;
-  classes[LINE_FEED] = ByteClass::END_OF_RECORD;
-  classes[ValueScanner::COMMA] = ByteClass::COMMA_SEPARATOR;
-  classes[ValueScanner::SLASH] = ByteClass::SLASH_SEPARATOR;
-  classes[ASTERISK] = ByteClass::REPEAT_MARK;
-  classes[APOSTROPHE] = ByteClass::QUOTE_MARK;
-  classes[QUOTATION_MARK] = ByteClass::QUOTE_MARK;
-  classes[LEFT_PARENTHESIS] = ByteClass::OPENING_PARENTHESIS;
-  classes[RIGHT_PARENTHESIS] = ByteClass::CLOSING_PARENTHESIS;
-  return classes;
-}();
-
-static bool is_ordinary(uint8_t byte) {
-  return BYTE_CLASSES[byte] == ByteClass::ORDINARY;
-}
-
-// The first byte from `from` on that is not ordinary, or `stop`. Four bytes are looked at for
-// each test of the bound while four are left: a typed value is a few bytes long.
-static const uint8_t* skip_ordinary(const uint8_t* from, const uint8_t* stop) {
-  const uint8_t* end = from;
-  while (stop - end >= 4) {
-    if (!is_ordinary(end[0])) {
-      return end;
-    }
-    if (!is_ordinary(end[1])) {
-      return end + 1;
-    }
-    if (!is_ordinary(end[2])) {
-      return end + 2;
-    }
-    if (!is_ordinary(end[3])) {
-      return end + 3;
-    }
-    end += 4;
-  }
-  while (end != stop && is_ordinary(*end)) {
-    ++end;
-  }
-  return end;
-}
 
 // Eight blanks, as one word of the record.
 static constexpr uint64_t BLANK_WORD = 0x2020202020202020;
@@ -123,30 +60,6 @@ static void skip_blanks(UnitRecord& record) {
     ++position;
   }
   record.position = position;
-}
-
-ValueScanner::LineValue ValueScanner::take_line_value() {
-  UnitRecord& record = console_.shared;
-  if (record.position > record.last) {
-    // The byte-by-byte scan would read the next record first all the same.
-    return take_line_value_of_next_record();
-  }
-  const uint8_t* const bytes = record.buffer.data();
-  const uint8_t* const value = bytes + record.position;
-  const uint8_t* const stop = bytes + record.last + 1;
-  const uint8_t* const end = skip_ordinary(value, stop);
-  if (end == value || end == stop || BYTE_CLASSES[*end] != ByteClass::END_OF_RECORD) {
-    return {value, 0};
-  }
-  const auto length = static_cast<int32_t>(end - value);
-  const auto end_index = static_cast<int32_t>(end - bytes);
-  if (console_.input_is_character_device || *end != LINE_FEED) {
-    return take_value_ended_otherwise(value, length, end_index);
-  }
-  finish_record_at(console_, end_index);
-  last_separator_ = BLANK;
-  record_ended_ = true;
-  return {value, length};
 }
 
 ValueScanner::LineValue ValueScanner::take_line_value_of_next_record() {

@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 
+#include "listio/byte_class.h"
 #include "listio/console.h"
+#include "listio/input_record.h"
 #include "listio/real_convert.h"
 
 namespace listio {
@@ -30,11 +32,6 @@ class ValueScanner {
  public:
   enum class Form { PLAIN, PARENTHESIZED, QUOTED };
 
-  // Separators as the scanner keeps them.
-  static constexpr uint8_t BLANK = ' ';
-  static constexpr uint8_t COMMA = ',';
-  static constexpr uint8_t SLASH = '/';
-
   // Scans the input of `console`, which must outlive the scanner.
   explicit ValueScanner(Console& console) : console_(console) {}
 
@@ -48,7 +45,7 @@ class ValueScanner {
   // Takes the next value from the input, or a pending repeat copy, and assigns it to `item`.
   // Inline, so that the answer's and the amount's transfers each assign a value taken in one
   // pass without looking at the item's kind.
-  void scan_value(InputItem item) {
+  [[gnu::always_inline]] void scan_value(InputItem item) {
     if (repeat_left_ == 0) {
       const LineValue value = take_line_value();
       if (value.length > 0) {
@@ -129,5 +126,34 @@ class ValueScanner {
   bool record_ended_ = false;
   bool repeat_counted_ = false;
 };
+
+// Inline, so that the answer's and the amount's statements call nothing for a typed line but
+// the conversion.
+[[gnu::always_inline]] inline ValueScanner::LineValue ValueScanner::take_line_value() {
+  UnitRecord& record = console_.shared;
+  if (record.position > record.last) {
+    // The byte-by-byte scan would read the next record first all the same.
+    return take_line_value_of_next_record();
+  }
+  const uint8_t* const bytes = record.buffer.data();
+  const uint8_t* const value = bytes + record.position;
+  const uint8_t* const stop = bytes + record.last + 1;
+  const uint8_t* const end = skip_ordinary(value, stop);
+  if (end == value || end == stop) {
+    return {value, 0};
+  }
+  const auto length = static_cast<int32_t>(end - value);
+  const auto end_index = static_cast<int32_t>(end - bytes);
+  if (*end != LINE_FEED || console_.input_is_character_device) {
+    if (BYTE_CLASSES[*end] != ByteClass::END_OF_RECORD) {
+      return {value, 0};
+    }
+    return take_value_ended_otherwise(value, length, end_index);
+  }
+  finish_record_at(console_, end_index);
+  last_separator_ = BLANK;
+  record_ended_ = true;
+  return {value, length};
+}
 
 }  // namespace listio
