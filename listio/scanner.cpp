@@ -97,7 +97,7 @@ void ValueScanner::scan_value_by_bytes(InputItem item) {
 }
 
 // Out of line, so that the one-pass path saves no registers for it.
-[[gnu::noinline]] void ValueScanner::scan_bytes(InputItem item) {
+[[gnu::noinline]] void ValueScanner::scan_bytes(const InputItem& item) {
   record_ended_ = false;
   repeat_counted_ = false;
   value_length_ = 0;
@@ -232,7 +232,7 @@ void ValueScanner::collect_run(uint8_t byte) {
   record.position = position;
 }
 
-void ValueScanner::collect_quoted(InputItem item, uint8_t byte) {
+void ValueScanner::collect_quoted(const InputItem& item, uint8_t byte) {
   if (item.kind == InputItem::Kind::TEXT) {
     if (value_length_ < item.length) {
       static_cast<uint8_t*>(item.address)[value_length_] = byte;

@@ -81,14 +81,15 @@ class ValueScanner {
   // record, on a terminal or with a CR.
   [[gnu::noinline]] LineValue take_value_ended_otherwise(const uint8_t* value, int32_t length,
                                                          int32_t end_index);
-  // scan_value for a repeat copy or a value that needs the byte-by-byte scan.
-  void scan_value_by_bytes(InputItem item);
+  // scan_value for a repeat copy or a value that needs the byte-by-byte scan. Out of line, so
+  // that the statements keep no copy of the item in memory for it.
+  [[gnu::noinline]] void scan_value_by_bytes(InputItem item);
   // The byte-by-byte scan of a value and its assignment.
-  void scan_bytes(InputItem item);
+  void scan_bytes(const InputItem& item);
   void collect(uint8_t byte);
   // Collects `byte` and the ordinary bytes that follow it in the record already read.
   void collect_run(uint8_t byte);
-  void collect_quoted(InputItem item, uint8_t byte);
+  void collect_quoted(const InputItem& item, uint8_t byte);
   void read_repeat_count();
   // Assigns the value collected by the byte-by-byte scan, or a repeat copy of it.
   void assign(InputItem item) const;
