@@ -87,21 +87,53 @@ ValueScanner::LineValue ValueScanner::take_value_ended_otherwise(const uint8_t* 
   return {value, length};
 }
 
-void ValueScanner::scan_value_by_bytes(InputItem item) {
+ValueScanner::LineValue ValueScanner::take_value_across_records(const uint8_t* value,
+                                                                int32_t length) {
+  if (console_.input_is_character_device) {
+    // A terminal's record holds its line end; only a line too long for it has none.
+    return {value, 0};
+  }
+  // As the byte-by-byte scan collects it: a record holds fewer bytes than the value text.
+  static_assert(2 * RECORD_CAPACITY <= VALUE_TEXT_CAPACITY);
+  std::copy(value, value + length, value_text_.begin());
+  value_length_ = length;
+  form_ = Form::PLAIN;
+  repeat_counted_ = false;
+  record_ended_ = false;
+  UnitRecord& record = console_.shared;
+  record.position = record.last + 1;
+  read_record(console_);
+  const uint8_t* const bytes = record.buffer.data();
+  const uint8_t* const rest = bytes + record.position;
+  const uint8_t* const end = skip_ordinary(rest, bytes + record.last + 1);
+  if (end == bytes + record.last + 1 || *end != LINE_FEED) {
+    return {nullptr, VALUE_COLLECTED};
+  }
+  std::copy(rest, end, value_text_.begin() + length);
+  value_length_ = length + static_cast<int32_t>(end - rest);
+  finish_record_at(console_, static_cast<int32_t>(end - bytes));
+  last_separator_ = BLANK;
+  record_ended_ = true;
+  return {value_text_.data(), value_length_};
+}
+
+void ValueScanner::scan_value_by_bytes(InputItem item, bool collected) {
   if (repeat_left_ > 0) {
     --repeat_left_;
     assign(item);
     return;
+  }
+  if (!collected) {
+    record_ended_ = false;
+    repeat_counted_ = false;
+    value_length_ = 0;
+    form_ = Form::PLAIN;
   }
   scan_bytes(item);
 }
 
 // Out of line, so that the one-pass path saves no registers for it.
 [[gnu::noinline]] void ValueScanner::scan_bytes(const InputItem& item) {
-  record_ended_ = false;
-  repeat_counted_ = false;
-  value_length_ = 0;
-  form_ = Form::PLAIN;
   // Held in a local: stores of collected bytes could alias the member as far as the compiler
   // knows, and the loop would load it again for every byte.
   Console& console = console_;

@@ -46,14 +46,16 @@ class ValueScanner {
   // Inline, so that the answer's and the amount's transfers each assign a value taken in one
   // pass without looking at the item's kind.
   [[gnu::always_inline]] void scan_value(InputItem item) {
+    bool collected = false;
     if (repeat_left_ == 0) {
       const LineValue value = take_line_value();
       if (value.length > 0) {
         assign_plain(item, value.text, value.length);
         return;
       }
+      collected = value.length == VALUE_COLLECTED;
     }
-    scan_value_by_bytes(item);
+    scan_value_by_bytes(item, collected);
   }
 
   // True when a slash has ended the value list and no repeat copies are left.
@@ -64,11 +66,15 @@ class ValueScanner {
   bool record_ended() const { return record_ended_; }
 
  private:
-  // The bytes of a value in the record buffer.
+  // The bytes of a value taken in one pass: in the record buffer, or in the value text when it
+  // went on in the next record.
   struct LineValue {
     const uint8_t* text;
     int32_t length;
   };
+  // The length of a LineValue whose first bytes are collected in the value text, with the
+  // record read up to them: the byte-by-byte scan goes on with them.
+  static constexpr int32_t VALUE_COLLECTED = -1;
 
   // Takes a value that is all ordinary bytes up to the end of its record, as answers and
   // amounts are typed, when the record read so far holds it and its record end: the same as
@@ -81,10 +87,16 @@ class ValueScanner {
   // record, on a terminal or with a CR.
   [[gnu::noinline]] LineValue take_value_ended_otherwise(const uint8_t* value, int32_t length,
                                                          int32_t end_index);
-  // scan_value for a repeat copy or a value that needs the byte-by-byte scan. Out of line, so
-  // that the statements keep no copy of the item in memory for it.
-  [[gnu::noinline]] void scan_value_by_bytes(InputItem item);
-  // The byte-by-byte scan of a value and its assignment.
+  // take_line_value for a value that runs to the end of the record read so far, on a file or a
+  // pipe: collects it and reads the next record, where it takes the rest of a value that ends
+  // at a line feed. Otherwise the value so far is left collected (VALUE_COLLECTED).
+  [[gnu::noinline]] LineValue take_value_across_records(const uint8_t* value, int32_t length);
+  // scan_value for a repeat copy or a value that needs the byte-by-byte scan, which goes on
+  // with the bytes take_line_value collected when `collected` is set. Out of line, so that the
+  // statements keep no copy of the item in memory for it.
+  [[gnu::noinline]] void scan_value_by_bytes(InputItem item, bool collected);
+  // The byte-by-byte scan of a value, from the state scan_value_by_bytes set, and its
+  // assignment.
   void scan_bytes(const InputItem& item);
   void collect(uint8_t byte);
   // Collects `byte` and the ordinary bytes that follow it in the record already read.
@@ -140,10 +152,13 @@ class ValueScanner {
   const uint8_t* const value = bytes + record.position;
   const uint8_t* const stop = bytes + record.last + 1;
   const uint8_t* const end = skip_ordinary(value, stop);
-  if (end == value || end == stop) {
+  if (end == value) {
     return {value, 0};
   }
   const auto length = static_cast<int32_t>(end - value);
+  if (end == stop) {
+    return take_value_across_records(value, length);
+  }
   const auto end_index = static_cast<int32_t>(end - bytes);
   if (*end != LINE_FEED || console_.input_is_character_device) {
     if (BYTE_CLASSES[*end] != ByteClass::END_OF_RECORD) {

@@ -520,23 +520,71 @@ TEST_F(GeneratedScanning, SessionsWithCarriageReturnsGiveTheSameValuesAndFailure
 }
 
 // A value whose line ends in the last bytes of a full record, or whose line runs on into the
-// next record, at every place the scan of four bytes at a time can reach the record's end.
+// next record, at every place the scan of four bytes at a time can reach the record's end;
+// against a pipe read a byte at a time and one that hands over a line per read.
 TEST_F(GeneratedScanning, ValuesEndingAtTheEndOfAFullRecordGiveTheSameValuesWholeAndAByteAtATime) {
-  for (int32_t value_end = listio::RECORD_CAPACITY - 9; value_end <= listio::RECORD_CAPACITY + 2;
+  for (int32_t value_end = listio::RECORD_CAPACITY - 9; value_end <= listio::RECORD_CAPACITY + 9;
        ++value_end) {
-    for (int32_t length = 1; length <= 8; ++length) {
+    for (int32_t length = 1; length <= 12; ++length) {
       const int32_t value_start = value_end - length;
       // The first statement takes "d" and the rest of its line, up to the value's line.
       const std::string input =
           "d" + std::string(static_cast<size_t>(value_start - 2), ' ') + "\n" +
-          std::string("12345678").substr(0, static_cast<size_t>(length)) + "\n\ne\n";
+          std::string("123456789012").substr(0, static_cast<size_t>(length)) + "\n\ne\n";
       const Statements statements{{1, 1, 1, 1}, 0b0010};
       SCOPED_TRACE(::testing::Message()
                    << "value at " << value_start << ", " << length << " bytes");
-      expect_same(DeviceKind::PIPE, whole_reads(input), byte_reads(input), statements);
       const Statements answers{{1, 1, 1, 1}, 0};
-      expect_same(DeviceKind::PIPE, whole_reads(input), byte_reads(input), answers);
+      for (const Statements& kinds : {statements, answers}) {
+        expect_same(DeviceKind::PIPE, whole_reads(input), byte_reads(input), kinds);
+        expect_same(DeviceKind::PIPE, whole_reads(input), line_reads(input), kinds);
+      }
     }
+  }
+}
+
+// Lines as a dialog's answers and amounts are typed, one value that fills its line, and now
+// and then another line.
+constexpr std::array<std::string_view, 4> ANSWER_LINES = {"d", "e", "x", "dollar"};
+constexpr std::array<std::string_view, 10> AMOUNT_LINES = {
+    "100",
+    "12.5",
+    "1.5e3",
+    "0.807",
+    "1e-45",
+    "-3907.375",
+    "205695.4",
+    "6.240517e-5",
+    "12345678901234567890",
+    "0.34862730000000000000000001",
+};
+constexpr std::array<std::string_view, 6> OTHER_LINES = {" 7", "8 ", "", "2*", "1,2", "abc"};
+
+// A value that runs on from one record into the next is collected and finished in one pass
+// when the next record holds its line end. A pipe that hands over one line per read never
+// ends a record inside a value of these short lines, while reads of a full record, or of any
+// length, end records anywhere in them.
+TEST_F(GeneratedScanning, ValuesRunningIntoTheNextRecordGiveTheValuesAndFailuresOfLineReads) {
+  std::mt19937 random(7);
+  for (int32_t round = 0; round < 300; ++round) {
+    const std::string_view line_end = round % 2 == 0 ? "\r\n" : "\n";
+    // One item a statement, as the dialog reads, on a line typed for its kind.
+    Statements statements{std::vector<int32_t>(100, 1), static_cast<uint32_t>(random())};
+    std::string input;
+    for (uint32_t statement = 0; statement < 100; ++statement) {
+      if (random() % 20 == 0) {
+        input += OTHER_LINES[random() % OTHER_LINES.size()];
+      } else if ((statements.kinds >> (statement % 32) & 1) != 0) {
+        input += AMOUNT_LINES[random() % AMOUNT_LINES.size()];
+      } else {
+        input += ANSWER_LINES[random() % ANSWER_LINES.size()];
+      }
+      input += line_end;
+    }
+    SCOPED_TRACE(::testing::Message() << "round " << round << ": " << escaped(input));
+    expect_same(DeviceKind::PIPE, whole_reads(input), line_reads(input), statements);
+    expect_same(DeviceKind::PIPE, random_reads(input, random), line_reads(input), statements);
+    expect_same(DeviceKind::PIPE, whole_reads(input), byte_reads(input), statements);
   }
 }
 
