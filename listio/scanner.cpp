@@ -93,7 +93,8 @@ ValueScanner::LineValue ValueScanner::take_value_across_records(const uint8_t* v
     // A terminal's record holds its line end; only a line too long for it has none.
     return {value, 0};
   }
-  // As the byte-by-byte scan collects it: a record holds fewer bytes than the value text.
+  // Collected as the byte-by-byte scan collects it: the bytes of two records fit the value
+  // text, so none is left out.
   static_assert(2 * RECORD_CAPACITY <= VALUE_TEXT_CAPACITY);
   std::copy(value, value + length, value_text_.begin());
   value_length_ = length;
