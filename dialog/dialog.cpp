@@ -64,7 +64,8 @@ void Dialog::write_result(float amount, const FixedLine& middle, float converted
   writer_.end_write();
 }
 
-bool Dialog::answered(std::string_view answer) const {
+// Inline, so that each test of the answer is one comparison.
+[[gnu::always_inline]] inline bool Dialog::answered(std::string_view answer) const {
   return text_equal(&choice_, 1, answer.data(), static_cast<int32_t>(answer.size()));
 }
 

@@ -78,9 +78,8 @@ void read_record(Console& console) {
 }
 
 // Moves the position of the shared record past the next line feed: it is looked for in the
-// bytes already read, and in each record read after them until one holds it. Out of line, so
-// that the usual case in finish_record saves no registers for it.
-[[gnu::noinline]] static void skip_past_line_feed(Console& console) {
+// bytes already read, and in each record read after them until one holds it.
+static void skip_past_line_feed(Console& console) {
   UnitRecord& record = console.shared;
   for (;;) {
     if (record.position > record.last) {
@@ -97,7 +96,7 @@ void read_record(Console& console) {
   }
 }
 
-void finish_record(Console& console) {
+void detail::finish_record_out_of_line(Console& console) {
   UnitRecord& record = console.shared;
   if (console.input_is_character_device) {
     if (record.position == 0 && record.last < 0) {
@@ -105,10 +104,6 @@ void finish_record(Console& console) {
     }
     record.position = 0;
     record.last = -1;
-  } else if (record.position <= record.last &&
-             record.buffer[static_cast<size_t>(record.position)] == LINE_FEED) {
-    // The usual case, a value right before its line end, needs no search.
-    ++record.position;
   } else {
     skip_past_line_feed(console);
   }

@@ -34,9 +34,30 @@ inline void unread_byte(Console& console) {
   --console.shared.position;
 }
 
+namespace detail {
+// finish_record for every case but a file's or a pipe's line feed at the position.
+void finish_record_out_of_line(Console& console);
+}  // namespace detail
+
+// finish_record of a file or a pipe whose record holds its line feed at index `line_feed`, at
+// or after the position: takes the bytes up to and including it.
+inline void finish_record_at(Console& console, int32_t line_feed) {
+  console.shared.position = line_feed + 1;
+  console.shared.pending_line_end = false;
+}
+
 // Discards the rest of the current record: on a terminal the rest of the line already read
 // (or, when none was read, one whole line); on a file or pipe every byte up to and including
 // the next line feed. The user's line end has then ended the console line.
-void finish_record(Console& console);
+inline void finish_record(Console& console) {
+  const UnitRecord& record = console.shared;
+  if (!console.input_is_character_device && record.position <= record.last &&
+      record.buffer[static_cast<size_t>(record.position)] == LINE_FEED) {
+    // The usual case, a value right before its line end, needs no search.
+    finish_record_at(console, record.position);
+    return;
+  }
+  detail::finish_record_out_of_line(console);
+}
 
 }  // namespace listio

@@ -16,7 +16,7 @@ class ListDirectedReader {
   explicit ListDirectedReader(Console& console) : console_(console), scanner_(console) {}
 
   // Starts a statement. Reads and writes nothing.
-  void begin_read();
+  void begin_read() { started_ = false; }
 
   // Transfers the next value into the `length` bytes at `text`: cut or filled with blanks.
   void read_text(char* text, int32_t length);
@@ -25,12 +25,24 @@ class ListDirectedReader {
   void read_real(float* real);
 
   // Ends the statement: the rest of the current line is discarded unless the last value was
-  // ended by the line's end; repeat copies still pending are dropped.
-  void end_read();
+  // ended by the line's end; repeat copies still pending are dropped. Inline: after a value
+  // ended by its line end it only clears the statement.
+  void end_read() {
+    if (!started_ || !scanner_.record_ended()) {
+      finish_statement_record();
+    }
+    // Repeat copies still pending and the slash state are dropped by the start of the next
+    // statement, which resets the scanner before anything uses it.
+    started_ = false;
+  }
 
  private:
   void start();
-  void transfer(const InputItem& item);
+  // Does the start work when the statement had no item, and finishes the current record.
+  void finish_statement_record();
+  // Ends the output line still open on the shared record, and marks the record empty.
+  [[gnu::noinline]] void end_output_line();
+  void transfer(InputItem item);
 
   Console& console_;
   bool started_ = false;

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "listio/byte_class.h"
 #include "listio/input_record.h"
-#include "listio/real_convert.h"
 #include "listio/repeat_count.h"
 #include "runtime/error_report.h"
 
@@ -15,56 +15,8 @@ namespace listio {
 using runtime::ErrorCode;
 using runtime::StatementKind;
 
-static constexpr uint8_t BLANK = ' ';
-static constexpr uint8_t TAB = '\t';
-static constexpr uint8_t COMMA = ',';
-static constexpr uint8_t SLASH = '/';
-static constexpr uint8_t ASTERISK = '*';
-static constexpr uint8_t APOSTROPHE = '\'';
-static constexpr uint8_t QUOTATION_MARK = '"';
-static constexpr uint8_t LEFT_PARENTHESIS = '(';
-static constexpr uint8_t RIGHT_PARENTHESIS = ')';
 // A real item is four bytes: that many bytes of a quoted real are counted.
 static constexpr int32_t REAL_ITEM_LENGTH = 4;
-
-void ValueScanner::reset() {
-  last_separator_ = COMMA;
-  repeat_left_ = 0;
-  record_ended_ = false;
-}
-
-bool ValueScanner::list_ended() const {
-  return last_separator_ == SLASH && repeat_left_ == 0;
-}
-
-// What a byte means to the scanner outside quotes.
-enum class ByteClass : uint8_t {
-  ORDINARY,
-  BLANK_OR_TAB,
-  END_OF_RECORD,
-  COMMA_SEPARATOR,
-  SLASH_SEPARATOR,
-  REPEAT_MARK,
-  QUOTE_MARK,
-  OPENING_PARENTHESIS,
-  CLOSING_PARENTHESIS,
-};
-
-static constexpr std::array<ByteClass, 256> BYTE_CLASSES = [] {
-  std::array<ByteClass, 256> classes{};
-  classes[BLANK] = ByteClass::BLANK_OR_TAB;
-  classes[TAB] = ByteClass::BLANK_OR_TAB;
-  classes[CARRIAGE_RETURN] = ByteClass::END_OF_RECORD;
-  classes[LINE_FEED] = ByteClass::END_OF_RECORD;
-  classes[COMMA] = ByteClass::COMMA_SEPARATOR;
-  classes[SLASH] = ByteClass::SLASH_SEPARATOR;
-  classes[ASTERISK] = ByteClass::REPEAT_MARK;
-  classes[APOSTROPHE] = ByteClass::QUOTE_MARK;
-  classes[QUOTATION_MARK] = ByteClass::QUOTE_MARK;
-  classes[LEFT_PARENTHESIS] = ByteClass::OPENING_PARENTHESIS;
-  classes[RIGHT_PARENTHESIS] = ByteClass::CLOSING_PARENTHESIS;
-  return classes;
-}();
 
 // Eight blanks, as one word of the record.
 static constexpr uint64_t BLANK_WORD = 0x2020202020202020;
@@ -110,20 +62,79 @@ static void skip_blanks(UnitRecord& record) {
   record.position = position;
 }
 
-void ValueScanner::scan_value(const InputItem& item) {
+ValueScanner::LineValue ValueScanner::take_line_value_of_next_record() {
+  read_record(console_);
+  return take_line_value();
+}
+
+ValueScanner::LineValue ValueScanner::take_value_ended_otherwise(const uint8_t* value,
+                                                                 int32_t length,
+                                                                 int32_t end_index) {
+  // The value is assigned from the record after the record is finished, as the byte-by-byte
+  // scan assigns it: that is only possible while finishing does not read the next record over
+  // it. A terminal's record is only marked empty; a file's or a pipe's is kept when its line
+  // feed follows the CR that ended the value.
+  const UnitRecord& record = console_.shared;
+  if (!console_.input_is_character_device &&
+      (end_index == record.last ||
+       record.buffer[static_cast<size_t>(end_index) + 1] != LINE_FEED)) {
+    return {value, 0};
+  }
+  console_.shared.position = end_index;
+  finish_record(console_);
+  last_separator_ = BLANK;
+  record_ended_ = true;
+  return {value, length};
+}
+
+ValueScanner::LineValue ValueScanner::take_value_across_records(const uint8_t* value,
+                                                                int32_t length) {
+  if (console_.input_is_character_device) {
+    // A terminal's record holds its line end; only a line too long for it has none.
+    return {value, 0};
+  }
+  // Collected as the byte-by-byte scan collects it: the bytes of two records fit the value
+  // text, so none is left out.
+  static_assert(2 * RECORD_CAPACITY <= VALUE_TEXT_CAPACITY);
+  std::copy(value, value + length, value_text_.begin());
+  value_length_ = length;
+  form_ = Form::PLAIN;
+  repeat_counted_ = false;
+  record_ended_ = false;
+  UnitRecord& record = console_.shared;
+  record.position = record.last + 1;
+  read_record(console_);
+  const uint8_t* const bytes = record.buffer.data();
+  const uint8_t* const rest = bytes + record.position;
+  const uint8_t* const end = skip_ordinary(rest, bytes + record.last + 1);
+  if (end == bytes + record.last + 1 || *end != LINE_FEED) {
+    return {nullptr, VALUE_COLLECTED};
+  }
+  std::copy(rest, end, value_text_.begin() + length);
+  value_length_ = length + static_cast<int32_t>(end - rest);
+  finish_record_at(console_, static_cast<int32_t>(end - bytes));
+  last_separator_ = BLANK;
+  record_ended_ = true;
+  return {value_text_.data(), value_length_};
+}
+
+void ValueScanner::scan_value_by_bytes(InputItem item, bool collected) {
   if (repeat_left_ > 0) {
     --repeat_left_;
     assign(item);
     return;
   }
-  record_ended_ = false;
-  repeat_counted_ = false;
-  value_length_ = 0;
-  form_ = Form::PLAIN;
-  if (scan_line_value()) {
-    assign(item);
-    return;
+  if (!collected) {
+    record_ended_ = false;
+    repeat_counted_ = false;
+    value_length_ = 0;
+    form_ = Form::PLAIN;
   }
+  scan_bytes(item);
+}
+
+// Out of line, so that the one-pass path saves no registers for it.
+[[gnu::noinline]] void ValueScanner::scan_bytes(const InputItem& item) {
   // Held in a local: stores of collected bytes could alias the member as far as the compiler
   // knows, and the loop would load it again for every byte.
   Console& console = console_;
@@ -219,33 +230,6 @@ void ValueScanner::scan_value(const InputItem& item) {
   assign(item);
 }
 
-bool ValueScanner::scan_line_value() {
-  UnitRecord& record = console_.shared;
-  if (record.position > record.last) {
-    // The scan would read the next record first all the same.
-    read_record(console_);
-  }
-  const int32_t start = record.position;
-  int32_t end = start;
-  while (end <= record.last &&
-         BYTE_CLASSES[record.buffer[static_cast<size_t>(end)]] == ByteClass::ORDINARY) {
-    ++end;
-  }
-  if (end == start || end > record.last ||
-      BYTE_CLASSES[record.buffer[static_cast<size_t>(end)]] != ByteClass::END_OF_RECORD) {
-    return false;
-  }
-  // A record holds fewer bytes than the value text.
-  static_assert(RECORD_CAPACITY <= VALUE_TEXT_CAPACITY);
-  value_length_ = end - start;
-  std::memcpy(value_text_.data(), record.buffer.data() + start, static_cast<size_t>(value_length_));
-  record.position = end;
-  finish_record(console_);
-  last_separator_ = BLANK;
-  record_ended_ = true;
-  return true;
-}
-
 // Appends `byte` to the value text of `length` bytes: kept while there is room, counted always.
 static void collect_into(std::array<uint8_t, VALUE_TEXT_CAPACITY>& text, int32_t& length,
                          uint8_t byte) {
@@ -311,30 +295,22 @@ void ValueScanner::read_repeat_count() {
   repeat_counted_ = true;
 }
 
-void ValueScanner::assign(const InputItem& item) const {
+void ValueScanner::assign(InputItem item) const {
   if (value_length_ == 0) {
     return;
   }
-  if (item.kind == InputItem::Kind::TEXT) {
-    auto* text = static_cast<uint8_t*>(item.address);
-    const int32_t length = std::max(item.length, 0);
-    int32_t filled = value_length_;
-    if (form_ != Form::QUOTED) {
-      filled = std::min({value_length_, VALUE_TEXT_CAPACITY, length});
-      std::memcpy(text, value_text_.data(), static_cast<size_t>(filled));
-    }
-    if (filled < length) {
-      std::memset(text + filled, BLANK, static_cast<size_t>(length - filled));
-    }
+  if (form_ == Form::QUOTED && item.kind == InputItem::Kind::TEXT) {
+    // The value's bytes are in the item already.
+    fill_with_blanks(item, value_length_);
     return;
   }
-  if (form_ != Form::PLAIN) {
+  if (form_ != Form::PLAIN && item.kind == InputItem::Kind::REAL) {
     runtime::raise_run_time_error(ErrorCode::INVALID_NUMBER, StatementKind::READ);
   }
-  if (value_length_ > VALUE_TEXT_CAPACITY) {
+  if (value_length_ > VALUE_TEXT_CAPACITY && item.kind == InputItem::Kind::REAL) {
     runtime::raise_run_time_error(ErrorCode::INVALID_REAL, StatementKind::READ);
   }
-  convert_real(value_text_.data(), value_length_, static_cast<float*>(item.address));
+  assign_plain(item, value_text_.data(), std::min(value_length_, VALUE_TEXT_CAPACITY));
 }
 
 }  // namespace listio

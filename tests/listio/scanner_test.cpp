@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "listio/reader.h"
+#include "listio/unit_record.h"
 #include "tests/support/console_test.h"
 #include "tests/support/escaped.h"
 #include "tests/support/report_text.h"
@@ -338,6 +340,79 @@ constexpr std::array<std::string_view, 24> INPUT_PIECES = {
     "/", ",", " ",    "\t",   "  \t ", "x.y", "0*1",    "7",     "'a",   "b'", ".",  "1e",
 };
 
+// The same with carriage returns, which end a record as a line feed does, alone and before
+// line feeds.
+constexpr std::array<std::string_view, 27> PIECES_WITH_CARRIAGE_RETURNS = {
+    "d",   "e",  "12.5", "-3e4", "1e39", "abc", "'q''x'", "\"e\"", "(1 2",
+    ")",   "2*", "3*5",  "/",    ",",    " ",   "\t",     "  \t ", "x.y",
+    "0*1", "7",  "'a",   "b'",   ".",    "1e",  "\r",     "\r",    "\r\n",
+};
+
+// How generated sessions are made: their pieces, the longest run of blanks between them, and
+// the line end.
+struct SessionShape {
+  std::span<const std::string_view> pieces;
+  uint32_t blank_runs;  // runs of 0 to blank_runs - 1 blanks
+  std::string_view line_end;
+};
+
+// Up to 6 lines of up to 4 pieces or runs of blanks each; the last line ends or not.
+std::string generate_input(std::mt19937& random, const SessionShape& shape) {
+  auto pick = [&random](uint32_t count) { return static_cast<uint32_t>(random() % count); };
+  std::string input;
+  const uint32_t lines = pick(6) + 1;
+  for (uint32_t line = 0; line < lines; ++line) {
+    const uint32_t pieces = pick(5);
+    for (uint32_t piece = 0; piece < pieces; ++piece) {
+      if (pick(4) == 0) {
+        input.append(pick(shape.blank_runs), ' ');
+      } else {
+        input += shape.pieces[pick(static_cast<uint32_t>(shape.pieces.size()))];
+      }
+    }
+    if (line + 1 < lines || pick(2) == 0) {
+      input += shape.line_end;
+    }
+  }
+  return input;
+}
+
+// The reads that hand over `input`: one (the fake cuts it into records), or one per byte.
+std::vector<std::string> whole_reads(const std::string& input) {
+  return {input};
+}
+
+std::vector<std::string> byte_reads(const std::string& input) {
+  std::vector<std::string> reads;
+  for (char byte : input) {
+    reads.emplace_back(1, byte);
+  }
+  return reads;
+}
+
+// Reads of 1 to 132 bytes, so that record ends fall anywhere, also between a CR and its LF.
+std::vector<std::string> random_reads(const std::string& input, std::mt19937& random) {
+  std::vector<std::string> reads;
+  for (size_t start = 0; start < input.size();) {
+    const size_t length = 1 + random() % 132;
+    reads.push_back(input.substr(start, length));
+    start += length;
+  }
+  return reads;
+}
+
+// One read per line, as a terminal hands over typed lines.
+std::vector<std::string> line_reads(const std::string& input) {
+  std::vector<std::string> reads;
+  for (size_t start = 0; start < input.size();) {
+    const size_t feed = input.find('\n', start);
+    const size_t end = feed == std::string::npos ? input.size() : feed + 1;
+    reads.push_back(input.substr(start, end - start));
+    start = end;
+  }
+  return reads;
+}
+
 // The values and the end a generated session left, and the report and status if it failed.
 struct ScanOutcome {
   std::string values;
@@ -348,18 +423,16 @@ struct ScanOutcome {
 class GeneratedScanning : public Scanning {
  protected:
   // Runs one input statement per entry of `items`, with that many items: a text of 2 bytes or
-  // a real, by turns as the bits of `kinds` say, on `input` from a pipe, handed over in reads
-  // of a full record or, when `byte_reads` is set, of one byte each.
-  ScanOutcome run(const std::string& input, bool byte_reads, const std::vector<int32_t>& items,
-                  uint32_t kinds) {
-    use_console(DeviceKind::PIPE, DeviceKind::PIPE);
-    if (byte_reads) {
-      for (char byte : input) {
-        console.script_read(std::string(1, byte));
-      }
-    } else {
-      console.script_read(input);
+  // a real, by turns as the bits of `kinds` say, on input from `device` handed over by `reads`.
+  ScanOutcome run(DeviceKind device, const std::vector<std::string>& reads,
+                  const std::vector<int32_t>& items, uint32_t kinds) {
+    use_console(device, DeviceKind::PIPE);
+    for (const std::string& read : reads) {
+      console.script_read(read);
     }
+    // With AddressSanitizer, the bytes of the record buffer that no read delivered are out of
+    // bounds: the scanner must not look at them.
+    console.expect_reads_into(units().shared.buffer.data(), listio::RECORD_CAPACITY, true);
     ScanOutcome outcome;
     uint32_t kind_bits = kinds;
     try {
@@ -382,44 +455,151 @@ class GeneratedScanning : public Scanning {
     } catch (const test_support::ProcessExit& exit) {
       outcome.status = exit.status;
     }
+    console.unpoison_buffer();
     outcome.report = console.output(2);
     return outcome;
   }
+
+  // Statements of 0 to 3 items each, and which items are reals.
+  struct Statements {
+    std::vector<int32_t> items;
+    uint32_t kinds = 0;
+  };
+
+  static Statements generate_statements(std::mt19937& random) {
+    Statements statements;
+    statements.items.resize(random() % 5 + 1);
+    for (int32_t& count : statements.items) {
+      count = static_cast<int32_t>(random() % 4);
+    }
+    statements.kinds = static_cast<uint32_t>(random());
+    return statements;
+  }
+
+  // Runs the statements on the two ways of handing over the same input and compares them.
+  void expect_same(DeviceKind device, const std::vector<std::string>& reads,
+                   const std::vector<std::string>& reference_reads, const Statements& statements) {
+    const ScanOutcome outcome = run(device, reads, statements.items, statements.kinds);
+    const ScanOutcome reference =
+        run(DeviceKind::PIPE, reference_reads, statements.items, statements.kinds);
+    EXPECT_EQ(outcome.values, reference.values);
+    EXPECT_EQ(escaped(outcome.report), escaped(reference.report));
+    EXPECT_EQ(outcome.status, reference.status);
+  }
 };
 
-// Blanks are skipped a word at a time and the rest of a line is searched for its line feed in
-// the bytes already read: handed over a byte per read, every such run is one byte long, so the
-// two ways of reading a pipe compare the quick skips with a byte-by-byte scan.
+// Blanks are skipped a word at a time, the rest of a line is searched for its line feed in the
+// bytes already read, and a value that fills its line up to the line end is taken in one pass
+// and assigned from the record: handed over a byte per read, every such run is one byte long
+// and no record holds a value with its line end, so the two ways of reading a pipe compare the
+// quick paths with the byte-by-byte scan.
 TEST_F(GeneratedScanning, SessionsGiveTheSameValuesAndFailuresWholeAndAByteAtATime) {
   std::mt19937 random(4);
-  auto pick = [&random](uint32_t count) { return static_cast<uint32_t>(random() % count); };
+  const SessionShape shape{INPUT_PIECES, 300, "\n"};
   for (int32_t round = 0; round < 1500; ++round) {
-    std::string input;
-    const uint32_t lines = pick(6) + 1;
-    for (uint32_t line = 0; line < lines; ++line) {
-      const uint32_t pieces = pick(5);
-      for (uint32_t piece = 0; piece < pieces; ++piece) {
-        if (pick(4) == 0) {
-          input.append(pick(300), ' ');
-        } else {
-          input += INPUT_PIECES[pick(INPUT_PIECES.size())];
-        }
-      }
-      if (line + 1 < lines || pick(2) == 0) {
-        input += '\n';
-      }
-    }
-    std::vector<int32_t> items(pick(5) + 1);
-    for (int32_t& count : items) {
-      count = static_cast<int32_t>(pick(4));
-    }
-    const auto kinds = static_cast<uint32_t>(random());
+    const std::string input = generate_input(random, shape);
+    const Statements statements = generate_statements(random);
     SCOPED_TRACE(::testing::Message() << "round " << round << ": " << escaped(input));
-    const ScanOutcome whole = run(input, false, items, kinds);
-    const ScanOutcome bytes = run(input, true, items, kinds);
-    EXPECT_EQ(whole.values, bytes.values);
-    EXPECT_EQ(escaped(whole.report), escaped(bytes.report));
-    EXPECT_EQ(whole.status, bytes.status);
+    expect_same(DeviceKind::PIPE, whole_reads(input), byte_reads(input), statements);
+  }
+}
+
+// A value ended by a CR is assigned from the record only when the record holds the LF after
+// it, since finishing the record would otherwise read the next one over the value: reads of
+// every length put the end of a record before and after that LF.
+TEST_F(GeneratedScanning, SessionsWithCarriageReturnsGiveTheSameValuesAndFailuresInAnyReads) {
+  std::mt19937 random(5);
+  for (int32_t round = 0; round < 1500; ++round) {
+    const SessionShape shape{PIECES_WITH_CARRIAGE_RETURNS, 200, round % 2 == 0 ? "\r\n" : "\n"};
+    const std::string input = generate_input(random, shape);
+    const Statements statements = generate_statements(random);
+    SCOPED_TRACE(::testing::Message() << "round " << round << ": " << escaped(input));
+    expect_same(DeviceKind::PIPE, whole_reads(input), byte_reads(input), statements);
+    expect_same(DeviceKind::PIPE, random_reads(input, random), byte_reads(input), statements);
+  }
+}
+
+// A value whose line ends in the last bytes of a full record, or whose line runs on into the
+// next record, at every place the scan of four bytes at a time can reach the record's end;
+// against a pipe read a byte at a time and one that hands over a line per read.
+TEST_F(GeneratedScanning, ValuesEndingAtTheEndOfAFullRecordGiveTheSameValuesWholeAndAByteAtATime) {
+  for (int32_t value_end = listio::RECORD_CAPACITY - 9; value_end <= listio::RECORD_CAPACITY + 9;
+       ++value_end) {
+    for (int32_t length = 1; length <= 12; ++length) {
+      const int32_t value_start = value_end - length;
+      // The first statement takes "d" and the rest of its line, up to the value's line.
+      const std::string input =
+          "d" + std::string(static_cast<size_t>(value_start - 2), ' ') + "\n" +
+          std::string("123456789012").substr(0, static_cast<size_t>(length)) + "\n\ne\n";
+      const Statements statements{{1, 1, 1, 1}, 0b0010};
+      SCOPED_TRACE(::testing::Message()
+                   << "value at " << value_start << ", " << length << " bytes");
+      const Statements answers{{1, 1, 1, 1}, 0};
+      for (const Statements& kinds : {statements, answers}) {
+        expect_same(DeviceKind::PIPE, whole_reads(input), byte_reads(input), kinds);
+        expect_same(DeviceKind::PIPE, whole_reads(input), line_reads(input), kinds);
+      }
+    }
+  }
+}
+
+// Lines as a dialog's answers and amounts are typed, one value that fills its line, and now
+// and then another line.
+constexpr std::array<std::string_view, 4> ANSWER_LINES = {"d", "e", "x", "dollar"};
+constexpr std::array<std::string_view, 10> AMOUNT_LINES = {
+    "100",
+    "12.5",
+    "1.5e3",
+    "0.807",
+    "1e-45",
+    "-3907.375",
+    "205695.4",
+    "6.240517e-5",
+    "12345678901234567890",
+    "0.34862730000000000000000001",
+};
+constexpr std::array<std::string_view, 6> OTHER_LINES = {" 7", "8 ", "", "2*", "1,2", "abc"};
+
+// A value that runs on from one record into the next is collected and finished in one pass
+// when the next record holds its line end. A pipe that hands over one line per read never
+// ends a record inside a value of these short lines, while reads of a full record, or of any
+// length, end records anywhere in them.
+TEST_F(GeneratedScanning, ValuesRunningIntoTheNextRecordGiveTheValuesAndFailuresOfLineReads) {
+  std::mt19937 random(7);
+  for (int32_t round = 0; round < 300; ++round) {
+    const std::string_view line_end = round % 2 == 0 ? "\r\n" : "\n";
+    // One item a statement, as the dialog reads, on a line typed for its kind.
+    Statements statements{std::vector<int32_t>(100, 1), static_cast<uint32_t>(random())};
+    std::string input;
+    for (uint32_t statement = 0; statement < 100; ++statement) {
+      if (random() % 20 == 0) {
+        input += OTHER_LINES[random() % OTHER_LINES.size()];
+      } else if ((statements.kinds >> (statement % 32) & 1) != 0) {
+        input += AMOUNT_LINES[random() % AMOUNT_LINES.size()];
+      } else {
+        input += ANSWER_LINES[random() % ANSWER_LINES.size()];
+      }
+      input += line_end;
+    }
+    SCOPED_TRACE(::testing::Message() << "round " << round << ": " << escaped(input));
+    expect_same(DeviceKind::PIPE, whole_reads(input), line_reads(input), statements);
+    expect_same(DeviceKind::PIPE, random_reads(input, random), line_reads(input), statements);
+    expect_same(DeviceKind::PIPE, whole_reads(input), byte_reads(input), statements);
+  }
+}
+
+// A terminal hands over one typed line per read and its record is only marked empty when it is
+// finished, so a value is assigned from it also after a CR. A terminal's lines are a pipe's
+// lines: the same session typed line by line gives what a pipe read a byte at a time gives.
+// Lines stay short of the 130 characters a terminal line may hold.
+TEST_F(GeneratedScanning, TerminalSessionsGiveTheValuesAndFailuresOfAPipeReadAByteAtATime) {
+  std::mt19937 random(6);
+  for (int32_t round = 0; round < 1500; ++round) {
+    const SessionShape shape{PIECES_WITH_CARRIAGE_RETURNS, 20, round % 2 == 0 ? "\r\n" : "\n"};
+    const std::string input = generate_input(random, shape);
+    const Statements statements = generate_statements(random);
+    SCOPED_TRACE(::testing::Message() << "round " << round << ": " << escaped(input));
+    expect_same(DeviceKind::CHARACTER, line_reads(input), byte_reads(input), statements);
   }
 }
 
