@@ -652,8 +652,9 @@ constexpr int32_t MAX_PLAIN_EXPONENT_DIGITS = 4;
 // Stands for the length of a run of digits longer than a plain number takes.
 constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
 
-// Takes the run of digits at `at`, at most 16 of them read in two words, into `value` and returns
-// its length, or TOO_MANY_DIGITS for a run longer than that or than `room`.
+// Takes the digits at `at`, at most 16 of them read in two words, into `value` and returns their
+// number, or TOO_MANY_DIGITS for more than `room`. A longer run leaves a digit after them, which
+// no plain number has there.
 [[gnu::always_inline]] static inline int32_t take_digit_run(const uint8_t* at,
                                                             const uint8_t* text_end, int32_t room,
                                                             uint64_t& value) {
@@ -670,9 +671,7 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
   const uint8_t* const second_at = at + SWAR_DIGITS;
   const uint64_t second = load_bytes(second_at, text_end) ^ ZERO_BYTES;
   const int32_t second_run = digit_run(second);
-  if (SWAR_DIGITS + second_run > room ||
-      (second_run == SWAR_DIGITS && text_end - second_at > SWAR_DIGITS &&
-       is_digit(second_at[SWAR_DIGITS]))) {
+  if (SWAR_DIGITS + second_run > room) {
     return TOO_MANY_DIGITS;
   }
   const uint64_t second_digits =
@@ -709,42 +708,40 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
   return fraction_run != TOO_MANY_DIGITS;
 }
 
-// The digits of a plain number before its exponent, from `at`. Up to seven digits before the
-// point and seven after it are read in one word each and joined into one integer; longer runs are
-// read by read_long_plain_digits. False for a text that is not a plain number.
+// The digits of a plain number before its exponent, from `at`. When the first eight bytes hold
+// the point and no more than seven digits, the point is taken out of the word, the byte after
+// the word moving in at its top, and the digits are read at once; other texts are read by
+// read_long_plain_digits. False for a text that is not a plain number.
 [[gnu::always_inline]] static inline bool read_plain_digits(const uint8_t* at,
                                                             const uint8_t* text_end,
                                                             PlainNumber& number,
                                                             const uint8_t*& end) {
-  const uint64_t integer_values = load_bytes(at, text_end) ^ ZERO_BYTES;
-  const int32_t integer_run = digit_run(integer_values);
+  const uint64_t word = load_bytes(at, text_end) ^ ZERO_BYTES;
+  const int32_t integer_run = digit_run(word);
   if (integer_run == SWAR_DIGITS) {
     return read_long_plain_digits(at, text_end, number, end);
   }
-  const uint64_t integer_digits = leading_digits(integer_values, integer_run);
   constexpr uint64_t POINT_VALUE = '.' ^ '0';
-  if (((integer_values >> (BYTE_BITS * integer_run)) & 0xFF) != POINT_VALUE) {
-    number.integer = eight_digits_value(integer_digits);
+  if (((word >> (BYTE_BITS * integer_run)) & 0xFF) != POINT_VALUE) {
+    number.integer = eight_digits_value(leading_digits(word, integer_run));
     number.exponent = 0;
     end = at + integer_run;
     return integer_run != 0;
   }
-  const uint8_t* const fraction = at + integer_run + 1;
-  const uint64_t fraction_values = load_bytes(fraction, text_end) ^ ZERO_BYTES;
-  const int32_t fraction_run = digit_run(fraction_values);
-  if (fraction_run == SWAR_DIGITS) {
+  // The byte after the word, or a byte that is no digit past the end of the text.
+  const uint64_t next = text_end - at > SWAR_DIGITS ? at[SWAR_DIGITS] ^ uint64_t { '0' }
+                                                    : uint64_t{END_OF_TEXT ^ '0'};
+  const uint64_t integer_bytes = (uint64_t{1} << (BYTE_BITS * integer_run)) - 1;
+  const uint64_t digits = (word & integer_bytes) | ((word >> BYTE_BITS) & ~integer_bytes) |
+                          next << (BYTE_BITS * (SWAR_DIGITS - 1));
+  const int32_t run = digit_run(digits);
+  if (run == SWAR_DIGITS) {
     return read_long_plain_digits(at, text_end, number, end);
   }
-  const uint64_t fraction_digits = leading_digits(fraction_values, fraction_run);
-  // Both runs in one word when they fit, else each in its own.
-  number.integer =
-      integer_run + fraction_run <= SWAR_DIGITS
-          ? eight_digits_value(integer_digits >> (BYTE_BITS * fraction_run) | fraction_digits)
-          : eight_digits_value(integer_digits) * POWERS_OF_TEN[static_cast<size_t>(fraction_run)] +
-                eight_digits_value(fraction_digits);
-  number.exponent = -fraction_run;
-  end = fraction + fraction_run;
-  return integer_run + fraction_run != 0;
+  number.integer = eight_digits_value(leading_digits(digits, run));
+  number.exponent = integer_run - run;
+  end = at + run + 1;
+  return run != 0;
 }
 
 // Reads a plain number, in the syntax of scan_number without leading blanks; false for any other
