@@ -709,9 +709,9 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
 }
 
 // The digits of a plain number before its exponent, from `at`. When the first eight bytes hold
-// the point and no more than seven digits, the point is taken out of the word, the byte after
-// the word moving in at its top, and the digits are read at once; other texts are read by
-// read_long_plain_digits. False for a text that is not a plain number.
+// the point, the point is taken out of the word, the byte after the word moving in at its top,
+// and the digits are read at once, with up to seven more from the next word; other texts are
+// read by read_long_plain_digits. False for a text that is not a plain number.
 [[gnu::always_inline]] static inline bool read_plain_digits(const uint8_t* at,
                                                             const uint8_t* text_end,
                                                             PlainNumber& number,
@@ -735,13 +735,24 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
   const uint64_t digits = (word & integer_bytes) | ((word >> BYTE_BITS) & ~integer_bytes) |
                           next << (BYTE_BITS * (SWAR_DIGITS - 1));
   const int32_t run = digit_run(digits);
-  if (run == SWAR_DIGITS) {
+  if (run < SWAR_DIGITS) {
+    number.integer = eight_digits_value(leading_digits(digits, run));
+    number.exponent = integer_run - run;
+    end = at + run + 1;
+    return run != 0;
+  }
+  // Eight digits, the last of them after the word: up to seven more follow in the next word.
+  const uint8_t* const rest = at + SWAR_DIGITS + 1;
+  const uint64_t more = load_bytes(rest, text_end) ^ ZERO_BYTES;
+  const int32_t more_run = digit_run(more);
+  if (more_run == SWAR_DIGITS) {
     return read_long_plain_digits(at, text_end, number, end);
   }
-  number.integer = eight_digits_value(leading_digits(digits, run));
-  number.exponent = integer_run - run;
-  end = at + run + 1;
-  return run != 0;
+  number.integer = eight_digits_value(digits) * POWERS_OF_TEN[static_cast<size_t>(more_run)] +
+                   eight_digits_value(leading_digits(more, more_run));
+  number.exponent = integer_run - SWAR_DIGITS - more_run;
+  end = rest + more_run;
+  return true;
 }
 
 // Reads a plain number, in the syntax of scan_number without leading blanks; false for any other
