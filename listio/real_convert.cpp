@@ -848,8 +848,7 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
 
 // Any text but a plain number: scanned and cut in full, then each shortcut, else the exact path,
 // then the checks.
-[[gnu::noinline, gnu::flatten]] static Outcome convert_general(const uint8_t* text,
-                                                               int32_t length) {
+[[gnu::always_inline]] static inline Outcome convert_general(const uint8_t* text, int32_t length) {
   const ScanResult number = scan_number(text, length);
   const SignificantDigits digits = cut_digits(number);
   uint32_t bits = 0;
