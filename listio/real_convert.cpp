@@ -813,10 +813,10 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
   return guess + (value >= POWERS_OF_TEN[static_cast<size_t>(guess)] ? 1 : 0);
 }
 
-// The exact path for a plain number, with its trailing zeros dropped as
-// cut_digits drops them.
-[[gnu::noinline]] static Outcome convert_plain_exactly(uint64_t integer, int32_t count,
-                                                       int64_t exponent, bool negative) {
+// The exact path for a plain number, with its trailing zeros dropped as cut_digits drops them.
+[[gnu::always_inline]] static inline Outcome convert_plain_exactly(uint64_t integer, int32_t count,
+                                                                   int64_t exponent,
+                                                                   bool negative) {
   drop_trailing_zeros(integer, count, exponent);
   return check_range(true, negative, convert_exactly({integer, count, exponent}));
 }
