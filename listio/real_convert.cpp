@@ -155,6 +155,26 @@ int32_t copy_stored_digits(const ScanResult& number, uint8_t* digits) {
   return number.digit_count();
 }
 
+// Skips the zero digits at `at`, eight at a time while a whole word of them lies ahead.
+[[gnu::always_inline]] static inline const uint8_t* skip_zero_digits(const uint8_t* at,
+                                                                     const uint8_t* text_end) {
+  if (at == text_end || *at != '0') {
+    return at;  // the common case: no zero to skip
+  }
+  while (text_end - at >= SWAR_DIGITS) {
+    uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    if (word != ZERO_BYTES) {
+      break;
+    }
+    at += SWAR_DIGITS;
+  }
+  while (at < text_end && *at == '0') {
+    ++at;
+  }
+  return at;
+}
+
 // The states of the number syntax map onto the phases below: Start and Sign; Point; the
 // zeros of LeadingZeros; Integer; Fraction; ExponentLetter or SignExponent with ExponentSign;
 // ExponentZeros and ExponentDigits. Where a state stops at the start the end is 0, where it
@@ -164,12 +184,7 @@ ScanResult scan_number(const uint8_t* text, int32_t length) {
   const uint8_t* const text_end = text + length;
   const auto byte_at = [text_end](const uint8_t* at) { return at < text_end ? *at : END_OF_TEXT; };
   const auto offset = [text](const uint8_t* at) { return static_cast<int32_t>(at - text); };
-  const auto skip_zeros = [text_end](const uint8_t* at) {
-    while (at < text_end && *at == '0') {
-      ++at;
-    }
-    return at;
-  };
+  const auto skip_zeros = [text_end](const uint8_t* at) { return skip_zero_digits(at, text_end); };
   // Takes a run of digits into the value; the integer of the stored digits is exact as long
   // as every digit of the run is stored and at most 19 are.
   uint64_t value = 0;
@@ -279,25 +294,32 @@ ScanResult scan_number(const uint8_t* text, int32_t length) {
   return number;
 }
 
+// Drops the trailing zero digits of the `count` digits of `value`, whose first digit is not 0,
+// and moves `exponent` up by one for each. A multiple of 10 times the inverse of 5 is twice its
+// tenth; rotated by one bit, any other integer gives more than the largest tenth.
+template <class Exponent>
+[[gnu::always_inline]] static inline void drop_trailing_zeros(uint64_t& value, int32_t& count,
+                                                              Exponent& exponent) {
+  while (count > 0) {
+    const uint64_t tenth = std::rotr(value * INVERSE_OF_FIVE, 1);
+    if (tenth > UINT64_MAX / DECIMAL_BASE) {
+      break;
+    }
+    value = tenth;
+    --count;
+    ++exponent;
+  }
+}
+
 SignificantDigits cut_digits(const ScanResult& number) {
   int32_t count = number.digit_count();
   int32_t adjustment = number.adjustment;
   Uint128 integer = number.value;
   if (count <= MAX_DIGITS_IN_64_BITS) {
     // No 25th digit to round on, and the integer of the digits is at hand: only trailing zeros
-    // go. The first stored digit is not 0, so the integer is not 0 while digits remain. A
-    // multiple of 10 times the inverse of 5 is twice its tenth; rotated by one bit, any other
-    // integer gives more than the largest tenth.
+    // go. The first stored digit is not 0, so the integer is not 0 while digits remain.
     uint64_t value = number.value;
-    while (count > 0) {
-      const uint64_t tenth = std::rotr(value * INVERSE_OF_FIVE, 1);
-      if (tenth > UINT64_MAX / DECIMAL_BASE) {
-        break;
-      }
-      value = tenth;
-      --count;
-      ++adjustment;
-    }
+    drop_trailing_zeros(value, count, adjustment);
     integer = value;
   } else {
     std::array<uint8_t, STORED_DIGITS> digits;
@@ -464,6 +486,17 @@ constexpr int32_t SMALLEST_NORMAL_FLOAT_FIELD = FLOAT_MIN_EXPONENT + detail::DOU
   return true;
 }
 
+// True with the binary32 bits of N * 10^E, N not 0 and of `count` digits, when a shortcut knows
+// them (or BEYOND_SINGLE_RANGE), each shortcut likewise.
+[[gnu::always_inline]] static inline bool convert_integer_by_shortcut(uint64_t integer,
+                                                                      int32_t count,
+                                                                      int64_t exponent,
+                                                                      uint32_t& bits) {
+  return single_quotient(integer, exponent, bits) || exact_product(integer, exponent, bits) ||
+         vanishing(count, exponent, bits) || clear_estimate(integer, count, exponent, bits) ||
+         beyond_single(count, exponent, bits);
+}
+
 // True with the binary32 bits of the cut digits when a shortcut knows them (or
 // BEYOND_SINGLE_RANGE), each shortcut likewise. All-zero digits give zero whatever the exponent, as
 // convert_exactly does.
@@ -476,12 +509,8 @@ constexpr int32_t SMALLEST_NORMAL_FLOAT_FIELD = FLOAT_MIN_EXPONENT + detail::DOU
   if (digits.integer >> HALF_BITS != 0) {
     return false;
   }
-  const auto integer = static_cast<uint64_t>(digits.integer);
-  return single_quotient(integer, digits.exponent, bits) ||
-         exact_product(integer, digits.exponent, bits) ||
-         vanishing(digits.count, digits.exponent, bits) ||
-         clear_estimate(integer, digits.count, digits.exponent, bits) ||
-         beyond_single(digits.count, digits.exponent, bits);
+  return convert_integer_by_shortcut(static_cast<uint64_t>(digits.integer), digits.count,
+                                     digits.exponent, bits);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -501,66 +530,353 @@ DoubleResult convert_exactly(const SignificantDigits& digits) {
                                                static_cast<int32_t>(digits.exponent)));
 }
 
-// A result the conversion gives: the single-precision value, or the refusing error.
+// A result the conversion gives: the single-precision value, or the refusing error. The flag
+// and the code are one 8-byte word, laid out as in RealConversion, so that the result passes
+// between functions in two registers: a byte and a word stored apart and read back together stall
+// the return.
 struct Outcome {
-  bool ok;
-  runtime::ErrorCode error;
+  uint64_t head;  // the flag in bit 0, the code from bit 32 up
   float value;
+
+  bool ok() const { return (head & 1) != 0; }
+  runtime::ErrorCode error() const {
+    return static_cast<runtime::ErrorCode>(head >> (BYTE_BITS * offsetof(RealConversion, error)));
+  }
 };
 
-// A magnitude that a shortcut gave, for a number that may not be the whole text, with the checks
+static constexpr Outcome accepted(float value) {
+  return {1 | uint64_t{static_cast<uint32_t>(runtime::ErrorCode::INVALID_REAL)}
+                  << (BYTE_BITS * offsetof(RealConversion, error)),
+          value};
+}
+
+static constexpr Outcome refused(runtime::ErrorCode error) {
+  return {uint64_t{static_cast<uint32_t>(error)} << (BYTE_BITS * offsetof(RealConversion, error)),
+          0.0f};
+}
+
+// A magnitude that a shortcut gave, for a number that is the whole text or not, with the checks
 // in the order of check_range (a shortcut never meets a binary64 overflow).
-[[gnu::always_inline]] static inline Outcome accept_single(const ScanResult& number, int32_t length,
+[[gnu::always_inline]] static inline Outcome accept_single(bool whole, bool negative,
                                                            uint32_t bits) {
-  if (!number.digits_found || number.end != length) {
-    return {false, runtime::ErrorCode::INVALID_REAL, 0.0f};
+  if (!whole) {
+    return refused(runtime::ErrorCode::INVALID_REAL);
   }
   if (bits == BEYOND_SINGLE_RANGE) {
-    return {false, runtime::ErrorCode::REAL_MATH_OVERFLOW, 0.0f};
+    return refused(runtime::ErrorCode::REAL_MATH_OVERFLOW);
   }
-  return {true, runtime::ErrorCode::INVALID_REAL,
-          std::bit_cast<float>((number.negative ? FLOAT_SIGN_BIT : 0) | bits)};
+  return accepted(std::bit_cast<float>((negative ? FLOAT_SIGN_BIT : 0) | bits));
 }
 
 // The checks after convert_exactly, in their order: binary64 overflow, then the text as a
 // whole, then the single-precision range; the value is then rounded to binary32.
-[[gnu::always_inline]] static inline Outcome check_range(const ScanResult& number, int32_t length,
+[[gnu::always_inline]] static inline Outcome check_range(bool whole, bool negative,
                                                          DoubleResult magnitude) {
   if (magnitude.status == DoubleStatus::OVERFLOW) {
-    return {false, runtime::ErrorCode::REAL_INDEFINITE, 0.0f};
+    return refused(runtime::ErrorCode::REAL_INDEFINITE);
   }
-  if (!number.digits_found || number.end != length) {
-    return {false, runtime::ErrorCode::INVALID_REAL, 0.0f};
+  if (!whole) {
+    return refused(runtime::ErrorCode::INVALID_REAL);
   }
   const auto bits = std::bit_cast<uint64_t>(magnitude.value);
   if (bits > SINGLE_RANGE_BOUND) {
-    return {false, runtime::ErrorCode::REAL_MATH_OVERFLOW, 0.0f};
+    return refused(runtime::ErrorCode::REAL_MATH_OVERFLOW);
   }
-  return {true, runtime::ErrorCode::INVALID_REAL,
-          std::bit_cast<float>((number.negative ? FLOAT_SIGN_BIT : 0) | round_to_float_bits(bits))};
+  return accepted(
+      std::bit_cast<float>((negative ? FLOAT_SIGN_BIT : 0) | round_to_float_bits(bits)));
 }
 
-// Scan, then each shortcut, else the exact path, then the checks.
-[[gnu::always_inline]] static inline Outcome convert(const uint8_t* text, int32_t length) {
+// True when the number is the whole text, as the checks want it.
+static bool is_whole(const ScanResult& number, int32_t length) {
+  return number.digits_found && number.end == length;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Plain numbers: the common texts in one pass.
+
+// A text that is a number and nothing else, with at most MAX_DIGITS_IN_64_BITS digits before
+// its exponent, leading zeros included, and an explicit exponent of at most
+// MAX_PLAIN_EXPONENT_DIGITS digits, leading zeros included. Its magnitude is `integer` *
+// 10^`exponent`; `integer` holds every digit before the exponent, trailing zeros included.
+struct PlainNumber {
+  uint64_t integer;
+  int32_t exponent;
+  bool negative;
+};
+
+constexpr int32_t MAX_PLAIN_EXPONENT_DIGITS = 4;
+
+// The bytes from `at` to the end of the text, at most eight, the first in the lowest byte of the
+// word; the bytes past the end read as 0. Reads no byte outside the text: a short rest is read
+// as two overlapping pieces.
+[[gnu::always_inline]] static inline uint64_t load_bytes(const uint8_t* at,
+                                                         const uint8_t* text_end) {
+  const auto rest = static_cast<int32_t>(text_end - at);
+  if (rest >= SWAR_DIGITS) {
+    uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+  }
+  if (rest >= static_cast<int32_t>(sizeof(uint32_t))) {
+    uint32_t first = 0;
+    uint32_t last = 0;
+    std::memcpy(&first, at, sizeof first);
+    std::memcpy(&last, text_end - sizeof last, sizeof last);
+    return first | uint64_t{last} << (BYTE_BITS * (rest - static_cast<int32_t>(sizeof last)));
+  }
+  if (rest >= static_cast<int32_t>(sizeof(uint16_t))) {
+    uint16_t first = 0;
+    uint16_t last = 0;
+    std::memcpy(&first, at, sizeof first);
+    std::memcpy(&last, text_end - sizeof last, sizeof last);
+    return first | uint64_t{last} << (BYTE_BITS * (rest - static_cast<int32_t>(sizeof last)));
+  }
+  return rest > 0 ? *at : 0;
+}
+
+// The leading digits of a word of bytes xored with ZERO_BYTES (digits become 0 to 9, other
+// bytes 10 up): how many there are, 8 when every byte is one.
+[[gnu::always_inline]] static inline int32_t digit_run(uint64_t values) {
+  // The high bit of each byte that is not a digit; carries reach only bytes after one.
+  const uint64_t others = ((values + TEN_TO_HIGH_BIT) | values) & HIGH_BITS;
+  return std::countr_zero(others) / BYTE_BITS;
+}
+
+// The first `count` (0 to 7) digit values of a word, moved to its top bytes; the bytes below
+// them read as leading zeros.
+[[gnu::always_inline]] static inline uint64_t leading_digits(uint64_t values, int32_t count) {
+  // Two shifts, so that a count of 0 shifts every byte out.
+  return values << (BYTE_BITS * (SWAR_DIGITS - 1 - count)) << BYTE_BITS;
+}
+
+// Stands for the length of a run of digits longer than a plain number takes.
+constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
+
+// Takes the digits at `at`, at most 16 of them read in two words, into `value` and returns their
+// number, or TOO_MANY_DIGITS for more than `room`. A longer run leaves a digit after them, which
+// no plain number has there.
+[[gnu::always_inline]] static inline int32_t take_digit_run(const uint8_t* at,
+                                                            const uint8_t* text_end, int32_t room,
+                                                            uint64_t& value) {
+  const uint64_t first = load_bytes(at, text_end) ^ ZERO_BYTES;
+  const int32_t first_run = digit_run(first);
+  if (first_run > room) {
+    return TOO_MANY_DIGITS;
+  }
+  if (first_run < SWAR_DIGITS) {
+    value = value * POWERS_OF_TEN[static_cast<size_t>(first_run)] +
+            eight_digits_value(leading_digits(first, first_run));
+    return first_run;
+  }
+  const uint8_t* const second_at = at + SWAR_DIGITS;
+  const uint64_t second = load_bytes(second_at, text_end) ^ ZERO_BYTES;
+  const int32_t second_run = digit_run(second);
+  if (SWAR_DIGITS + second_run > room) {
+    return TOO_MANY_DIGITS;
+  }
+  const uint64_t second_digits =
+      second_run == SWAR_DIGITS ? second : leading_digits(second, second_run);
+  value = (value * EIGHT_DIGIT_SCALE + eight_digits_value(first)) *
+              POWERS_OF_TEN[static_cast<size_t>(second_run)] +
+          eight_digits_value(second_digits);
+  return SWAR_DIGITS + second_run;
+}
+
+// The digits of a plain number before its exponent when a run has eight digits or more: at
+// most MAX_DIGITS_IN_64_BITS digits in all, leading zeros included, so that their integer is
+// exact. False for any other text.
+[[gnu::always_inline]] static inline bool read_long_plain_digits(const uint8_t* at,
+                                                                 const uint8_t* text_end,
+                                                                 PlainNumber& number,
+                                                                 const uint8_t*& end) {
+  uint64_t value = 0;
+  const int32_t integer_run = take_digit_run(at, text_end, MAX_DIGITS_IN_64_BITS, value);
+  if (integer_run == TOO_MANY_DIGITS) {
+    return false;
+  }
+  const uint8_t* const integer_end = at + integer_run;
+  int32_t fraction_run = 0;
+  if (integer_end < text_end && *integer_end == '.') {
+    fraction_run =
+        take_digit_run(integer_end + 1, text_end, MAX_DIGITS_IN_64_BITS - integer_run, value);
+    end = integer_end + 1 + fraction_run;
+  } else {
+    end = integer_end;
+  }
+  number.integer = value;
+  number.exponent = -fraction_run;
+  return fraction_run != TOO_MANY_DIGITS;
+}
+
+// The digits of a plain number before its exponent, from `at`. When the first eight bytes hold
+// the point, the point is taken out of the word, the byte after the word moving in at its top,
+// and the digits are read at once, with up to seven more from the next word; other texts are
+// read by read_long_plain_digits. False for a text that is not a plain number.
+[[gnu::always_inline]] static inline bool read_plain_digits(const uint8_t* at,
+                                                            const uint8_t* text_end,
+                                                            PlainNumber& number,
+                                                            const uint8_t*& end) {
+  const uint64_t word = load_bytes(at, text_end) ^ ZERO_BYTES;
+  const int32_t integer_run = digit_run(word);
+  if (integer_run == SWAR_DIGITS) {
+    return read_long_plain_digits(at, text_end, number, end);
+  }
+  constexpr uint64_t POINT_VALUE = '.' ^ '0';
+  if (((word >> (BYTE_BITS * integer_run)) & 0xFF) != POINT_VALUE) {
+    number.integer = eight_digits_value(leading_digits(word, integer_run));
+    number.exponent = 0;
+    end = at + integer_run;
+    return integer_run != 0;
+  }
+  // The byte after the word, or a byte that is no digit past the end of the text.
+  const uint64_t next = text_end - at > SWAR_DIGITS ? at[SWAR_DIGITS] ^ uint64_t { '0' }
+                                                    : uint64_t{END_OF_TEXT ^ '0'};
+  const uint64_t integer_bytes = (uint64_t{1} << (BYTE_BITS * integer_run)) - 1;
+  const uint64_t digits = (word & integer_bytes) | ((word >> BYTE_BITS) & ~integer_bytes) |
+                          next << (BYTE_BITS * (SWAR_DIGITS - 1));
+  const int32_t run = digit_run(digits);
+  if (run < SWAR_DIGITS) {
+    number.integer = eight_digits_value(leading_digits(digits, run));
+    number.exponent = integer_run - run;
+    end = at + run + 1;
+    return run != 0;
+  }
+  // Eight digits, the last of them after the word: up to seven more follow in the next word.
+  const uint8_t* const rest = at + SWAR_DIGITS + 1;
+  const uint64_t more = load_bytes(rest, text_end) ^ ZERO_BYTES;
+  const int32_t more_run = digit_run(more);
+  if (more_run == SWAR_DIGITS) {
+    return read_long_plain_digits(at, text_end, number, end);
+  }
+  number.integer = eight_digits_value(digits) * POWERS_OF_TEN[static_cast<size_t>(more_run)] +
+                   eight_digits_value(leading_digits(more, more_run));
+  number.exponent = integer_run - SWAR_DIGITS - more_run;
+  end = rest + more_run;
+  return true;
+}
+
+// Reads a plain number, in the syntax of scan_number without leading blanks; false for any other
+// text, which the general path then takes. For a plain number scan_number stores the same
+// digits, the integer of which is `integer`, and the same exponent with its adjustment.
+[[gnu::always_inline]] static inline bool read_plain_number(const uint8_t* text, int32_t length,
+                                                            PlainNumber& number) {
+  const uint8_t* at = text;
+  const uint8_t* const text_end = text + length;
+  number.negative = *at == '-';
+  if (is_sign(*at)) {
+    ++at;
+  }
+  if (!read_plain_digits(at, text_end, number, at)) {
+    return false;
+  }
+  if (at == text_end) {
+    return true;
+  }
+  if (is_exponent_letter(*at)) {
+    ++at;
+  } else if (!is_sign(*at)) {
+    return false;
+  }
+  bool exponent_negative = false;
+  if (at < text_end && is_sign(*at)) {
+    exponent_negative = *at == '-';
+    ++at;
+  }
+  // One to MAX_PLAIN_EXPONENT_DIGITS digits end the text; longer exponents take the general path.
+  const auto exponent_length = static_cast<int32_t>(text_end - at);
+  if (exponent_length == 0 || exponent_length > MAX_PLAIN_EXPONENT_DIGITS) {
+    return false;
+  }
+  int32_t exponent = 0;
+  for (; at < text_end; ++at) {
+    const uint32_t digit = static_cast<uint32_t>(*at) - '0';
+    if (digit >= DECIMAL_BASE) {
+      return false;
+    }
+    exponent = exponent * DECIMAL_BASE + static_cast<int32_t>(digit);
+  }
+  if (exponent > MAX_DECIMAL_EXPONENT) {
+    exponent = CAPPED_EXPONENT;
+  }
+  number.exponent += exponent_negative ? -exponent : exponent;
+  return true;
+}
+
+// Decimal digits of a value that is not 0.
+[[gnu::always_inline]] static inline int32_t decimal_digit_count(uint64_t value) {
+  // floor(log10(2^bits)) as bits * 1233 / 4096, exact for bits up to 64; the value has that
+  // many digits and one more from the next power of ten up.
+  constexpr int32_t LOG10_2_SCALED = 1233;
+  constexpr int32_t LOG10_2_SHIFT = 12;
+  const int32_t bits = HALF_BITS - std::countl_zero(value);
+  const int32_t guess = (bits * LOG10_2_SCALED) >> LOG10_2_SHIFT;
+  return guess + (value >= POWERS_OF_TEN[static_cast<size_t>(guess)] ? 1 : 0);
+}
+
+// The exact path for a plain number, with its trailing zeros dropped as cut_digits drops them.
+[[gnu::always_inline]] static inline Outcome convert_plain_exactly(uint64_t integer, int32_t count,
+                                                                   int64_t exponent,
+                                                                   bool negative) {
+  drop_trailing_zeros(integer, count, exponent);
+  return check_range(true, negative, convert_exactly({integer, count, exponent}));
+}
+
+// A plain number through the shortcuts or the exact path. The shortcuts take N * 10^E with the
+// trailing zeros still in N: each gives the binary32 value of N * 10^E rounded to nearest, or the
+// rounding of an estimate of it whose bound holds for any N below 2^64, and their conditions on
+// N, E and the count hold for the cut digits as well wherever the proofs need them there: the
+// product and the magnitude bounds are the same, and dropping zeros only raises E, by less than
+// a product below 2^53 allows.
+[[gnu::always_inline]] static inline Outcome convert_plain(const PlainNumber& number) {
+  const uint64_t integer = number.integer;
+  uint32_t bits = 0;
+  if (integer == 0) {
+    return accept_single(true, number.negative, bits);
+  }
+  if (single_quotient(integer, number.exponent, bits) ||
+      exact_product(integer, number.exponent, bits)) {
+    return accept_single(true, number.negative, bits);
+  }
+  const int32_t count = decimal_digit_count(integer);
+  if (vanishing(count, number.exponent, bits) ||
+      clear_estimate(integer, count, number.exponent, bits) ||
+      beyond_single(count, number.exponent, bits)) {
+    return accept_single(true, number.negative, bits);
+  }
+  return convert_plain_exactly(integer, count, number.exponent, number.negative);
+}
+
+// Any text but a plain number: scanned and cut in full, then each shortcut, else the exact path,
+// then the checks.
+[[gnu::always_inline]] static inline Outcome convert_general(const uint8_t* text, int32_t length) {
   const ScanResult number = scan_number(text, length);
   const SignificantDigits digits = cut_digits(number);
   uint32_t bits = 0;
   if (convert_by_shortcut(digits, bits)) {
-    return accept_single(number, length, bits);
+    return accept_single(is_whole(number, length), number.negative, bits);
   }
-  return check_range(number, length, convert_exactly(digits));
+  return check_range(is_whole(number, length), number.negative, convert_exactly(digits));
 }
 
-// The flag and the code are stored as one 8-byte word: separate stores of a byte and a word that
-// are read back together stall the return.
+// The longest plain number: a sign, MAX_DIGITS_IN_64_BITS digits with a point, an exponent
+// letter, a sign and MAX_PLAIN_EXPONENT_DIGITS digits. Longer texts go to the general path at
+// once.
+constexpr int32_t MAX_PLAIN_LENGTH = 1 + MAX_DIGITS_IN_64_BITS + 1 + 2 + MAX_PLAIN_EXPONENT_DIGITS;
+
+[[gnu::always_inline]] static inline Outcome convert(const uint8_t* text, int32_t length) {
+  PlainNumber plain;
+  if (length <= MAX_PLAIN_LENGTH && read_plain_number(text, length, plain)) {
+    return convert_plain(plain);
+  }
+  return convert_general(text, length);
+}
+
 [[gnu::always_inline]] static inline RealConversion conversion_of(Outcome outcome) {
   static_assert(std::endian::native == std::endian::little);
   static_assert(offsetof(RealConversion, error) == sizeof(uint32_t) &&
                 offsetof(RealConversion, value) == sizeof(uint64_t));
-  const uint64_t head = uint64_t{outcome.ok} | uint64_t{static_cast<uint32_t>(outcome.error)}
-                                                   << (BYTE_BITS * offsetof(RealConversion, error));
   RealConversion conversion;
-  std::memcpy(static_cast<void*>(&conversion), &head, sizeof head);
+  std::memcpy(static_cast<void*>(&conversion), &outcome.head, sizeof outcome.head);
   conversion.value = outcome.value;
   return conversion;
 }
@@ -571,15 +887,16 @@ struct Outcome {
 
 [[gnu::flatten]] void convert_real(const uint8_t* text, int32_t length, float* real) {
   const Outcome outcome = convert(text, length);
-  if (!outcome.ok) {
-    runtime::raise_run_time_error(outcome.error, runtime::StatementKind::READ);
+  if (!outcome.ok()) {
+    runtime::raise_run_time_error(outcome.error(), runtime::StatementKind::READ);
   }
   *real = outcome.value;
 }
 
 RealConversion convert_real_text_exactly(const uint8_t* text, int32_t length) {
   const ScanResult number = scan_number(text, length);
-  return conversion_of(check_range(number, length, convert_exactly(cut_digits(number))));
+  return conversion_of(
+      check_range(is_whole(number, length), number.negative, convert_exactly(cut_digits(number))));
 }
 
 }  // namespace listio

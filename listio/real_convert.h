@@ -30,6 +30,8 @@ RealConversion convert_real_text_exactly(const uint8_t* text, int32_t length);
 
 // The stages of the conversion, in the order they run: scan_number, cut_digits, then the
 // shortcuts or convert_exactly, then the checks of the text and of the single-precision range.
+// convert_real_text reads a plain number (a whole text of at most 19 digits and a short
+// exponent) in one pass instead of scan_number and cut_digits, to the same digits and exponent.
 
 // Significant digits the scanner stores; later digits only move the decimal exponent.
 inline constexpr int32_t STORED_DIGITS = 25;

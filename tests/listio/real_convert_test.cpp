@@ -4,11 +4,13 @@
 
 #include "tests/support/sanitizers.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -1284,6 +1286,71 @@ TEST(RealConvert, AgreesWithItsStagesOnEveryKindOfNumber) {
       ASSERT_NO_FATAL_FAILURE(
           expect_same(exact, convert_by_stages(signed_text), signed_text, "stages"));
     }
+  }
+}
+
+// Texts of every shape the one-pass reading of plain numbers meets or turns away: runs of digits
+// around the lengths it reads in one and two words, with leading zeros, 19 and 20 digits in all,
+// exponents of one to six digits around the cap, texts around its longest length, and each of
+// them with a byte put in, changed or cut off. The whole conversion must give what the general
+// path gives.
+TEST(RealConvert, PlainNumbersAgreeWithTheGeneralPathOnEveryShape) {
+  std::mt19937_64 random(20261218);
+  const auto pick = [&random](int64_t count) {
+    return static_cast<size_t>(random() % static_cast<uint64_t>(count));
+  };
+  // Run lengths near the words of eight digits and the 19 digits of 64 bits, and random ones.
+  constexpr std::array<int32_t, 14> RUN_LENGTHS = {0, 1, 2, 3, 6, 7, 8, 9, 11, 15, 16, 17, 19, 20};
+  const auto run = [&](bool zeros) {
+    const int32_t length =
+        pick(3) == 0 ? static_cast<int32_t>(pick(22)) : RUN_LENGTHS[pick(RUN_LENGTHS.size())];
+    std::string digits = digits_of(random, length);
+    if (zeros && !digits.empty()) {
+      std::fill_n(digits.begin(), pick(static_cast<int64_t>(digits.size()) + 1), '0');
+    }
+    return digits;
+  };
+  constexpr std::string_view SIGNS[] = {"", "", "-", "+"};
+  constexpr std::string_view LETTERS[] = {"e", "E", "d", "D", ""};
+  constexpr std::string_view EXPONENT_SIGNS[] = {"", "-", "+"};
+  constexpr std::string_view EXPONENTS[] = {"0",    "5",    "38",    "45",    "0045", "5200",
+                                            "5201", "9999", "10000", "00001", "400",  ""};
+  constexpr char ODD_BYTES[] = {' ', 'x', '.', '+', '-', 'e', 'd', '\0', '0', '9', '\t'};
+  const int32_t count = 20000 * SAMPLE_SCALE;
+  for (int32_t i = 0; i < count; ++i) {
+    std::string text(SIGNS[pick(std::size(SIGNS))]);
+    text += run(pick(2) == 0);
+    if (pick(4) != 0) {
+      text += '.';
+      text += run(text.find_first_not_of("+-0.") == std::string::npos && pick(2) == 0);
+    }
+    if (pick(2) == 0) {
+      const std::string_view letter = LETTERS[pick(std::size(LETTERS))];
+      const std::string_view sign = EXPONENT_SIGNS[pick(std::size(EXPONENT_SIGNS))];
+      text += letter;
+      text += letter.empty() && sign.empty() ? "-" : sign;
+      text += EXPONENTS[pick(std::size(EXPONENTS))];
+    }
+    switch (pick(6)) {
+      case 0:  // a byte put in
+        text.insert(pick(static_cast<int64_t>(text.size()) + 1), 1,
+                    ODD_BYTES[pick(std::size(ODD_BYTES))]);
+        break;
+      case 1:  // a byte changed
+        if (!text.empty()) {
+          text[pick(static_cast<int64_t>(text.size()))] = ODD_BYTES[pick(std::size(ODD_BYTES))];
+        }
+        break;
+      case 2:  // cut off
+        text.resize(pick(static_cast<int64_t>(text.size()) + 1));
+        break;
+      default:
+        break;
+    }
+    if (text.empty()) {
+      continue;
+    }
+    ASSERT_NO_FATAL_FAILURE(expect_same(convert(text), convert_exactly_copy(text), text, "plain"));
   }
 }
 
