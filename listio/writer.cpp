@@ -119,18 +119,17 @@ void ListDirectedWriter::end_write() {
   end_record();
 }
 
+// The record's state is settled before the write: a failure that is reported ends the
+// program, whose exit then finds the line end owed as it would after the write, and drops it.
 void ListDirectedWriter::write_line(const FixedLine& line) {
   UnitRecord& record = record_;
   record.descriptor = platform::STANDARD_OUTPUT;
   const int32_t line_end = record.pending_line_end ? LINE_END_LENGTH : 0;
-  const platform::WriteResult result = runtime::console_write(
-      services_, record.descriptor, line.with_line_end() + LINE_END_LENGTH - line_end,
-      line_end + line.length());
-  if (line.length() != 0) {
-    runtime::check_console_output(result);
-  }
   record.pending_line_end = true;
   record.position = 0;
+  runtime::write_record_bytes(services_, platform::STANDARD_OUTPUT,
+                              line.with_line_end() + LINE_END_LENGTH - line_end,
+                              line_end + line.length(), line.length() != 0);
 }
 
 void ListDirectedWriter::start_record() {
@@ -167,34 +166,27 @@ void ListDirectedWriter::put_value(const RealText& text) {
   pending_blanks_ = 0;
 }
 
-void ListDirectedWriter::end_record() {
-  UnitRecord& record = record_;
-  if (record.position == 0) {
-    record.buffer[RECORD_START] = CARRIAGE_CONTROL;
-    record.position = 1;
-  }
-  write_record();
-  record.pending_line_end = true;
-  record.position = 0;
-}
-
 // The control character is never written. The CR LF owed by the previous line and the
 // record's own bytes go out in one write. A failure is reported at this record, also when
-// some of its bytes went out first; a record without bytes of its own reports nothing.
-void ListDirectedWriter::write_record() {
+// some of its bytes went out first; a record without bytes of its own reports nothing. As in
+// write_line, the record's state is settled before the write.
+void ListDirectedWriter::end_record() {
   UnitRecord& record = record_;
-  const int32_t visible = record.position - 1;
+  int32_t position = record.position;
+  if (position == 0) {
+    record.buffer[RECORD_START] = CARRIAGE_CONTROL;
+    position = 1;
+  }
+  const int32_t visible = position - 1;
   int32_t start = VISIBLE_START;
   if (record.pending_line_end) {
     start -= static_cast<int32_t>(LINE_END.size());
     std::copy(LINE_END.begin(), LINE_END.end(), record.buffer.begin() + start);
   }
-  const int32_t line_end = VISIBLE_START - start;
-  const platform::WriteResult result = runtime::console_write(
-      services_, record.descriptor, record.buffer.data() + start, line_end + visible);
-  if (visible != 0) {
-    runtime::check_console_output(result);
-  }
+  record.pending_line_end = true;
+  record.position = 0;
+  runtime::write_record_bytes(services_, record.descriptor, record.buffer.data() + start,
+                              VISIBLE_START - start + visible, visible != 0);
 }
 
 }  // namespace listio

@@ -88,7 +88,6 @@ class ListDirectedWriter {
   void write_real_on_new_record(float value, int32_t width);
   void put_value(const RealText& text);
   void end_record();
-  void write_record();
 
   platform::PlatformServices& services_;
   UnitRecord& record_;
