@@ -97,9 +97,10 @@ struct ShownDigits {
 // change the form, but only for a value less than 5 * 10^-18 of itself below 10^n; the form
 // changes at 1 and 10^7, and the values next to them lie 6 * 10^-8 and 10^-7 away.)
 //
-// The product: m shifted left by b + shift (4 to 9) times the 120-bit multiplier of 10^(7-n),
-// without the lower 64 bits of its lower half, is `upper`; its upper 64 bits hold floor(y) and
-// its lower 64 bits the first bits of f, compared with the threshold rounded up to 64 bits.
+// The product: m shifted left by the decade's shift (4 to 9) times the 120-bit multiplier of
+// 10^(7-n), without the lower 64 bits of its lower half, is `upper`; its upper 64 bits hold
+// floor(y) and its lower 64 bits the first bits of f, compared with the threshold rounded up
+// to 64 bits.
 // The error:
 //  - n <= 7 (values below 10^7): the multiplier is exact, and the dropped bits are taken off
 //    by a floor, as they would be by the division: `upper` is floor(y * 2^64) exactly. The
@@ -118,11 +119,12 @@ static ShownDigits round_to_shown(uint32_t significand, int32_t magnitude) {
   assert(significand >= LEADING_BIT && significand < LEADING_BIT << 1);
   const detail::Decade& decade =
       detail::DECADE_TABLE[static_cast<size_t>(magnitude - detail::DECADE_MIN_MAGNITUDE)];
-  const int32_t exponent = decade.exponent + (significand >= decade.threshold ? 1 : 0);
-  const detail::DecimalScale& scale =
-      detail::SCALE_TABLE[static_cast<size_t>(SHOWN_DIGITS - exponent - detail::SCALE_MIN_POWER)];
-  const int32_t shift = magnitude + scale.shift;
+  const bool above = significand >= decade.threshold;
+  const int32_t exponent = decade.exponent + (above ? 1 : 0);
+  const int32_t shift = above ? decade.shift_above : decade.shift_below;
   assert(shift >= detail::SCALED_MIN_SHIFT && shift <= detail::SCALED_MAX_SHIFT);
+  const detail::DecimalScale& scale =
+      detail::SCALE_TABLE[static_cast<size_t>(exponent - detail::SCALE_MIN_EXPONENT)];
   const uint64_t shifted = uint64_t{significand} << shift;
   const detail::Uint128 upper =
       detail::Uint128{shifted} * scale.high + ((detail::Uint128{shifted} * scale.low) >> WORD_BITS);
@@ -243,19 +245,17 @@ static constexpr std::array<uint32_t, HIGHEST_SHOWN_EXPONENT - LOWEST_SHOWN_EXPO
 }
 
 // The special texts padded with periods, by kind.
-static constexpr std::array<RealText, 4> NON_FINITE_FORMS = [] {
-  std::array<RealText, 4> forms{};
+static constexpr std::array<TextChars, 4> NON_FINITE_CHARS = [] {
+  std::array<TextChars, 4> forms{};
   for (const NonFiniteKind kind : {NonFiniteKind::INFINITE, NonFiniteKind::INDEFINITE,
                                    NonFiniteKind::QUIET_NAN, NonFiniteKind::SIGNALLING_NAN}) {
-    RealText& form = forms[static_cast<size_t>(kind)];
     const std::string_view special = special_text(kind);
     for (int32_t index = 0; index < NON_FINITE_LENGTH; ++index) {
       const uint64_t c = index < static_cast<int32_t>(special.size())
                              ? static_cast<uint8_t>(special[static_cast<size_t>(index)])
                              : uint64_t{'.'};
-      form.chars |= TextChars{c} << (BYTE_BITS * index);
+      forms[static_cast<size_t>(kind)] |= TextChars{c} << (BYTE_BITS * index);
     }
-    form.length = NON_FINITE_LENGTH;
   }
   return forms;
 }();
@@ -265,7 +265,10 @@ static RealText non_finite_form(float value, NonFiniteKind kind) {
   if (kind == NonFiniteKind::SIGNALLING_NAN) {
     widen_signalling_nan(value);
   }
-  return NON_FINITE_FORMS[static_cast<size_t>(kind)];
+  RealText text;
+  text.chars = NON_FINITE_CHARS[static_cast<size_t>(kind)];
+  text.length = NON_FINITE_LENGTH;
+  return text;
 }
 
 // Either zero shows seven zeros in the exponent form, without sign.

@@ -88,8 +88,8 @@ def scale_entry(q):
 
 
 def scale_shift(t):
-    """The stored shift of a scale M * 2^t. The significand m, shifted left by
-    k = b + shift, times M has the scaled value's integer part in its upper 64 bits and the first
+    """The part of the significand's shift k = b + scale_shift(t) that the scale M * 2^t gives:
+    m * 2^k times M has the scaled value's integer part in its upper 64 bits and the first
     64 bits of its fraction in the 64 bits below them: m * 2^(b - 24) * 10^q is
     m * 2^k * M * 2^(b - 24 + t - k), and b - 24 + t - k = -128."""
     return t + PRODUCT_BITS - SIGNIFICAND_BITS
@@ -98,20 +98,23 @@ def scale_shift(t):
 def main() -> None:
     decades = decade_table()
     exponents = [low for _, _, low in decades] + [low + 1 for _, t, low in decades if t < 1 << SIGNIFICAND_BITS]
-    min_q = SHOWN_DIGITS - max(exponents)
-    max_q = SHOWN_DIGITS - min(exponents)
-    scales = {q: scale_entry(q) for q in range(min_q, max_q + 1)}
-    # The significand's shift k = b + shift over every finite nonzero value and its decade:
-    # m * 2^k stays below 2^64, and its product with the upper half of a scale below 2^128.
-    shifts = set()
+    min_n = min(exponents)
+    max_n = max(exponents)
+    scales = {n: scale_entry(SHOWN_DIGITS - n) for n in range(min_n, max_n + 1)}
+    # The significand's shift k = b + t + 104 for each magnitude and either of its decades:
+    # m * 2^k stays below 2^64, and its product with the upper half of a multiplier below 2^128.
+    decade_shifts = []
     for b, threshold, low in decades:
+        pair = []
         for n in (low, low + 1):
             if n == low + 1 and threshold == 1 << SIGNIFICAND_BITS:
+                pair.append(0)
                 continue
-            _, t, _ = scales[SHOWN_DIGITS - n]
+            _, t, _ = scales[n]
             k = b + scale_shift(t)
             assert 0 <= k and SIGNIFICAND_BITS + k + SCALE_BITS - 64 <= PRODUCT_BITS, (b, n, k)
-            shifts.add(k)
+            pair.append(k)
+        decade_shifts.append(pair)
     # Rounding up from 1/2 - 5 * 10^-11 of the seventh digit's unit on, in 2^-64 units.
     threshold64 = ceil_div((10**10 - 1) << 64, 2 * 10**10)
 
@@ -144,45 +147,49 @@ def main() -> None:
     out.append("// The decade of a normalized single-precision value m * 2^(b - 24), 2^23 <= m < 2^24, by")
     out.append("// its binary magnitude b: the value lies in [10^(exponent - 1), 10^exponent) when m is")
     out.append("// below `threshold`, one decade higher otherwise (a threshold of 2^24 is never reached).")
+    out.append("// The shifts are those of m for the scale of each decade (see SCALE_TABLE).")
     out.append("struct Decade {")
     out.append("  uint32_t threshold;")
-    out.append("  int32_t exponent;")
+    out.append("  int16_t exponent;")
+    out.append("  uint8_t shift_below;")
+    out.append("  uint8_t shift_above;")
     out.append("};")
     out.append(f"inline constexpr int32_t DECADE_MIN_MAGNITUDE = {MIN_MAGNITUDE};")
     out.append(f"inline constexpr int32_t DECADE_TABLE_SIZE = {MAX_MAGNITUDE - MIN_MAGNITUDE + 1};")
     out.append("inline constexpr std::array<Decade, DECADE_TABLE_SIZE> DECADE_TABLE{{")
     # Entries padded to one width, so that their comments line up as clang-format has them.
-    entries = [f"{{0x{threshold:07X}u, {low}}}," for _, threshold, low in decades]
+    entries = [f"{{0x{threshold:07X}u, {low}, {below}, {above}}},"
+               for (_, threshold, low), (below, above) in zip(decades, decade_shifts)]
     width = max(len(entry) for entry in entries)
     for (b, _, _), entry in zip(decades, entries):
         out.append(f"    {entry:<{width}}  // b = {b}")
     out.append("}};")
     out.append("")
-    out.append("// 10^q for q from SCALE_MIN_POWER up, as (high * 2^64 + low) * 2^(shift - 104) with the")
-    out.append("// multiplier in [2^119, 2^120): exact for q >= 0 (5^q below 2^120), rounded up")
-    out.append("// for q < 0. The product of the multiplier and a significand m shifted left by b + shift")
-    out.append("// is m * 2^(b - 24) * 10^q times 2^128: its upper 64 bits are the integer part, the 64")
-    out.append("// below them the first bits of the fraction.")
+    out.append("// 10^(7 - n) for the decimal exponent n of a value from SCALE_MIN_EXPONENT up, as")
+    out.append("// (high * 2^64 + low) * 2^t with the multiplier in [2^119, 2^120): exact for n <= 7")
+    out.append("// (5^(7-n) below 2^120), rounded up above. The product of the multiplier and a significand")
+    out.append("// m shifted left by k = b + t + 104, the shift its decade gives, is m * 2^(b - 24) *")
+    out.append("// 10^(7 - n) times 2^128: its upper 64 bits are the integer part, the 64 below them the")
+    out.append("// first bits of the fraction.")
     out.append("struct DecimalScale {")
     out.append("  uint64_t high;")
     out.append("  uint64_t low;")
-    out.append("  int32_t shift;")
     out.append("};")
-    out.append(f"inline constexpr int32_t SCALE_MIN_POWER = {min_q};")
-    out.append(f"inline constexpr int32_t SCALE_TABLE_SIZE = {max_q - min_q + 1};")
+    out.append(f"inline constexpr int32_t SCALE_MIN_EXPONENT = {min_n};")
+    out.append(f"inline constexpr int32_t SCALE_TABLE_SIZE = {max_n - min_n + 1};")
     out.append("inline constexpr std::array<DecimalScale, SCALE_TABLE_SIZE> SCALE_TABLE{{")
     scale_entries = []
-    for q in range(min_q, max_q + 1):
-        m, t, exact = scales[q]
-        shift = scale_shift(t)
+    for n in range(min_n, max_n + 1):
+        m, t, exact = scales[n]
         note = "exact" if exact else "rounded up"
-        scale_entries.append((f"{{0x{m >> 64:016X}u, 0x{m & MASK64:016X}u, {shift}}},", q, note))
-    width = max(len(entry) for entry, _, _ in scale_entries)
-    for entry, q, note in scale_entries:
-        out.append(f"    {entry:<{width}}  // 10^{q}, {note}")
+        scale_entries.append((f"{{0x{m >> 64:016X}u, 0x{m & MASK64:016X}u}},", n, t, note))
+    width = max(len(entry) for entry, _, _, _ in scale_entries)
+    for entry, n, t, note in scale_entries:
+        out.append(f"    {entry:<{width}}  // 10^{SHOWN_DIGITS - n} = M * 2^{t}, {note}")
     out.append("}};")
     out.append("")
-    out.append("// The range of b + shift over every finite nonzero value and its decade.")
+    shifts = [k for pair in decade_shifts for k in pair if k != 0]
+    out.append("// The range of the significand's shifts.")
     out.append(f"inline constexpr int32_t SCALED_MIN_SHIFT = {min(shifts)};")
     out.append(f"inline constexpr int32_t SCALED_MAX_SHIFT = {max(shifts)};")
     out.append("")
