@@ -6,9 +6,9 @@
 
 #include "listio/real_format.h"
 
-// The decimal conversion of any double, of which format_real uses the single-precision part
-// alone. It is built as a library of its own that the program does not link: the tests and the
-// exhaustive checks compare the conversion's stages with an exact reference through it.
+// The decimal conversion of any double, whose single-precision part defines the digits
+// format_real shows. It is built as a library of its own that the program does not link: the tests
+// and the exhaustive checks compare the conversion's stages with an exact reference through it.
 namespace listio {
 
 // The decimal form of a value: 0.d1d2d3... times 10 to the power `exponent`, d1 not zero.

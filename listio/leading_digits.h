@@ -8,8 +8,9 @@
 #include "listio/real_format.h"
 #include "listio/real_format_tables.h"
 
-// The decimal conversion behind format_real: the first 18 digits of a single-precision value,
-// exactly, and their rounding. listio/decimal_digits.h extends it to every double.
+// The 17-digit decimal conversion that defines format_real's digits: the first 18 digits of a
+// single-precision value, exactly, and their rounding. format_real reaches the same seven
+// digits in one product; listio/decimal_digits.h extends this conversion to every double.
 namespace listio {
 
 namespace detail {

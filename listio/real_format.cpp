@@ -9,10 +9,9 @@
 
 #include "listio/leading_digits.h"
 #include "listio/power_tables.h"
+#include "listio/real_format_tables.h"
 
 namespace listio {
-
-using detail::DECIMAL_BASE;
 
 static constexpr int32_t FLOAT_FRACTION_BITS = 23;
 static constexpr uint32_t FLOAT_FRACTION_MASK = (uint32_t{1} << FLOAT_FRACTION_BITS) - 1;
@@ -21,7 +20,6 @@ static constexpr uint32_t FLOAT_SIGN_SHIFT = 31;
 static constexpr uint32_t FLOAT_QUIET_BIT = uint32_t{1} << (FLOAT_FRACTION_BITS - 1);
 // A normal float is (2^23 + fraction) * 2^(field - 150); a subnormal one fraction * 2^-149.
 static constexpr int32_t FLOAT_EXPONENT_OFFSET = 150;
-static_assert(LEADING_SIGNIFICAND_LIMIT == uint64_t{1} << (FLOAT_FRACTION_BITS + 1));
 
 // Parameters of the list-directed form.
 static constexpr int32_t FRACTION_DIGITS = 6;
@@ -37,7 +35,7 @@ static constexpr std::string_view INDEFINITE_TEXT = "1#IND";
 static constexpr std::string_view QUIET_NAN_TEXT = "1#QNAN";
 static constexpr std::string_view SIGNALLING_NAN_TEXT = "1#SNAN";
 
-std::string_view non_finite_text(NonFiniteKind kind) {
+static constexpr std::string_view special_text(NonFiniteKind kind) {
   switch (kind) {
     case NonFiniteKind::INFINITE:
       return INFINITE_TEXT;
@@ -49,6 +47,10 @@ std::string_view non_finite_text(NonFiniteKind kind) {
       break;
   }
   return SIGNALLING_NAN_TEXT;
+}
+
+std::string_view non_finite_text(NonFiniteKind kind) {
+  return special_text(kind);
 }
 
 NonFiniteKind classify_non_finite(bool negative, uint64_t fraction, uint64_t quiet_bit) {
@@ -68,10 +70,9 @@ NonFiniteKind classify_non_finite(bool negative, uint64_t fraction, uint64_t qui
 // Choosing the seven digits shown.
 
 static constexpr uint64_t SHOWN_LIMIT = POWERS_OF_TEN[SHOWN_DIGITS];
-// Values from 2^-17 (10^-5 and a little more) up to below 2^63 are rounded directly.
-static constexpr int32_t DIRECT_MIN_EXPONENT = -40;
-static constexpr int32_t DIRECT_MAX_EXPONENT = 39;
-static constexpr int32_t DIRECT_MIN_DECIMAL_EXPONENT = -4;
+static constexpr int32_t SIGNIFICAND_BITS = FLOAT_FRACTION_BITS + 1;
+static constexpr uint32_t LEADING_BIT = uint32_t{1} << FLOAT_FRACTION_BITS;
+static constexpr int32_t WORD_BITS = 64;
 
 // The seven significant digits a value shows and its decimal exponent n (the value is
 // 0.d1d2... times 10^n), after the rounding on the eighth digit.
@@ -83,178 +84,181 @@ struct ShownDigits {
 };
 }  // namespace
 
-// Rounds a normal value significand * 2^exponent (a 24-bit significand) to seven significant
-// digits with 64-bit integers alone, for 2^-40 <= value < 2^63. The value scaled to seven
-// digits is either significand * 10^k >> -exponent (k at most 11, below 2^61) or the integer
-// value divided by a power of ten, and its discarded part decides the rounding exactly.
-// Rounding the exact value once on the eighth digit gives what the two roundings of the
-// decimal conversion give (17 digits, then 7) whenever the discarded part does not lie within
-// 5 * 10^-11 below one half, which no single-precision value in this range does: the
-// exhaustive check in tools/ compares every one with the two-step rounding. Returns false
-// for values outside the range.
-static bool round_directly(uint64_t significand, int32_t exponent, ShownDigits& shown) {
-  if (exponent < DIRECT_MIN_EXPONENT || exponent > DIRECT_MAX_EXPONENT) {
-    return false;
-  }
-  uint64_t kept = 0;
-  int32_t decimal_exponent = 0;
-  const uint64_t integer_part = exponent >= 0 ? significand << exponent : significand >> -exponent;
-  if (integer_part >= SHOWN_LIMIT) {
-    // An integer of eight or more digits (the exponent is not negative here): divide off the
-    // digits past the seventh.
-    decimal_exponent = SHOWN_DIGITS + 1;
-    while (decimal_exponent < MAX_DIGITS_IN_64_BITS &&
-           integer_part >= POWERS_OF_TEN[static_cast<size_t>(decimal_exponent)]) {
-      ++decimal_exponent;
-    }
-    const uint64_t divisor = POWERS_OF_TEN[static_cast<size_t>(decimal_exponent - SHOWN_DIGITS)];
-    kept = integer_part / divisor;
-    if ((integer_part % divisor) * 2 >= divisor) {
-      ++kept;
-    }
-  } else {
-    const int32_t shift = -exponent;
-    if (integer_part > 0) {
-      decimal_exponent = 1;
-      while (integer_part >= POWERS_OF_TEN[static_cast<size_t>(decimal_exponent)]) {
-        ++decimal_exponent;
-      }
-    } else {
-      // Below 1: the value is at least 10^(n-1) when significand * 10^(1-n) reaches 2^shift.
-      const uint64_t one = uint64_t{1} << shift;
-      while (significand * POWERS_OF_TEN[static_cast<size_t>(1 - decimal_exponent)] < one) {
-        --decimal_exponent;
-        if (decimal_exponent < DIRECT_MIN_DECIMAL_EXPONENT) {
-          return false;
-        }
-      }
-    }
-    const uint64_t scaled =
-        significand * POWERS_OF_TEN[static_cast<size_t>(SHOWN_DIGITS - decimal_exponent)];
-    kept = scaled >> shift;
-    if (shift > 0 && (scaled & ((uint64_t{1} << shift) - 1)) >= (uint64_t{1} << (shift - 1))) {
-      ++kept;
-    }
-  }
-  const bool fixed = decimal_exponent > 0 && decimal_exponent < FIXED_FORM_EXPONENT_LIMIT;
+// The shown digits of a finite nonzero value m * 2^(b - 24), with m normalized to 24 bits
+// (2^23 <= m < 2^24) and the binary magnitude b from -148 to 128, from one product with a
+// table of powers of ten.
+//
+// The decade n (10^(n-1) <= value < 10^n) is that of 2^(b-1), or one more when m reaches the
+// threshold of b: both are exact, from the table. Then y = value * 10^(7-n) lies in
+// [10^6, 10^7); let f be its fraction. Rounding the value to 17 digits on the 18th and that
+// to seven on the eighth rounds floor(y) up exactly when f >= 1/2 - 5 * 10^-11: the ten
+// digits after the seventh, as a real r in [0, 10^10), round to 5000000000 or more from
+// r >= 4999999999.5 on. (The 17-digit rounding could also carry into the next decade and
+// change the form, but only for a value less than 5 * 10^-18 of itself below 10^n; the form
+// changes at 1 and 10^7, and the values next to them lie 6 * 10^-8 and 10^-7 away.)
+//
+// The product: m shifted left by the decade's shift (4 to 9) times the 120-bit multiplier of
+// 10^(7-n), without the lower 64 bits of its lower half, is `upper`; its upper 64 bits hold
+// floor(y) and its lower 64 bits the first bits of f, compared with the threshold rounded up
+// to 64 bits.
+// The error:
+//  - n <= 7 (values below 10^7): the multiplier is exact, and the dropped bits are taken off
+//    by a floor, as they would be by the division: `upper` is floor(y * 2^64) exactly. The
+//    comparison can then err only for f * 2^64 in [T, ceil(T)), T = (1/2 - 5 * 10^-11) * 2^64:
+//    f less than 2^-64 above the threshold.
+//  - n > 7: the multiplier is rounded up by less than 2^-119 of itself and y is high by less
+//    than 2^-95, a rounding up that can err only for f less than 2^-95 below the threshold.
+//    Near an integer N this is harmless: just below N the result is N either way (a carry
+//    to 10^7 included, which gives 10^6 in the next decade as the rounding up does).
+// So a rounding can flip only where f lies within 2^-64 of 1/2 - 5 * 10^-11. No single-
+// precision value comes near: apart from exact halves, which round up either way, the f of
+// none lies within 10^-9 of one half (the values nearest it are in the tests), and
+// `tools/exhaustive_check.sh format` compares every one of the 2^32 patterns with the exact
+// two-step rounding.
+static ShownDigits round_to_shown(uint32_t significand, int32_t magnitude) {
+  assert(significand >= LEADING_BIT && significand < LEADING_BIT << 1);
+  const detail::Decade& decade =
+      detail::DECADE_TABLE[static_cast<size_t>(magnitude - detail::DECADE_MIN_MAGNITUDE)];
+  const bool above = significand >= decade.threshold;
+  const int32_t exponent = decade.exponent + (above ? 1 : 0);
+  const int32_t shift = above ? decade.shift_above : decade.shift_below;
+  assert(shift >= detail::SCALED_MIN_SHIFT && shift <= detail::SCALED_MAX_SHIFT);
+  const detail::DecimalScale& scale =
+      detail::SCALE_TABLE[static_cast<size_t>(exponent - detail::SCALE_MIN_EXPONENT)];
+  const uint64_t shifted = uint64_t{significand} << shift;
+  const detail::Uint128 upper =
+      detail::Uint128{shifted} * scale.high + ((detail::Uint128{shifted} * scale.low) >> WORD_BITS);
+  const auto integer = static_cast<uint64_t>(upper >> WORD_BITS);
+  const auto fraction = static_cast<uint64_t>(upper);
+  uint64_t kept = integer + (fraction >= detail::ROUND_UP_FRACTION ? 1 : 0);
+  assert(kept >= POWERS_OF_TEN[SHOWN_DIGITS - 1] && kept <= SHOWN_LIMIT);
+  const bool fixed = exponent > 0 && exponent < FIXED_FORM_EXPONENT_LIMIT;
+  int32_t shown_exponent = exponent;
   if (kept == SHOWN_LIMIT) {
     kept = POWERS_OF_TEN[SHOWN_DIGITS - 1];
-    ++decimal_exponent;
+    ++shown_exponent;
   }
-  shown = {kept, decimal_exponent, fixed};
-  return true;
-}
-
-// The seven digits a finite nonzero value significand * 2^exponent shows (a significand below
-// 2^24; `subnormal` for the values below 2^-126), and the form they take.
-[[gnu::always_inline]] static inline ShownDigits choose_digits(uint64_t significand,
-                                                               int32_t exponent, bool subnormal) {
-  ShownDigits shown{};
-  if (!subnormal && round_directly(significand, exponent, shown)) {
-    return shown;
-  }
-  // The form follows the decimal exponent of the 17-digit conversion, before the rounding
-  // to seven digits; for a single-precision value that is the exponent of the value itself.
-  const LeadingDigits leading = leading_digits(significand, exponent);
-  const RoundedDigits converted =
-      round_digits(leading.leading, LEADING_DIGIT_COUNT, leading.exponent, DECIMAL_DIGIT_COUNT);
-  const bool fixed = converted.exponent > 0 && converted.exponent < FIXED_FORM_EXPONENT_LIMIT;
-  // The fixed form shows n + 6 digits with n at least 1, the exponent form 7: the second
-  // rounding keeps the smaller of 7 and that count, always the seven most significant digits.
-  const RoundedDigits rounded =
-      round_digits(converted.digits, DECIMAL_DIGIT_COUNT, converted.exponent, SHOWN_DIGITS);
-  return {rounded.digits, rounded.exponent, fixed};
+  return {kept, shown_exponent, fixed};
 }
 
 // ---------------------------------------------------------------------------------------------
-// Laying out the text.
+// Laying out the text, the first character in the lowest byte.
 
-// "00" to "99": the two digits of every number below 100.
-static constexpr uint32_t DIGIT_PAIR_COUNT = 100;
-static constexpr std::array<char, 2 * DIGIT_PAIR_COUNT> DIGIT_PAIRS = [] {
-  std::array<char, 2 * DIGIT_PAIR_COUNT> pairs{};
-  for (uint32_t i = 0; i < DIGIT_PAIR_COUNT; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / DECIMAL_BASE);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % DECIMAL_BASE);
-  }
-  return pairs;
-}();
+static constexpr int32_t BYTE_BITS = 8;
+static constexpr uint64_t ZERO_CHARS = 0x3030303030303030u;  // "00000000"
+static constexpr uint64_t POINT = '.';
+static constexpr uint64_t MINUS = '-';
+static constexpr uint32_t DIGIT_BASE = 10;
 
-static void write_digit_pair(uint32_t value, char* out) {
-  out[0] = DIGIT_PAIRS[2 * value];
-  out[1] = DIGIT_PAIRS[2 * value + 1];
+// The digits of `value` (below 10^8, leading zeros included) as eight characters, the most
+// significant in the lowest byte: the value is split into two halves of four digits, each of
+// those into two pairs and each pair into two digits, every split of all parts at once by one
+// multiply and shift. Dividing by 100 is v * 5243 >> 19 for v below 10^4, by 10
+// v * 103 >> 10 for v below 100; no part's product reaches the next part.
+static uint64_t eight_digit_chars(uint32_t value) {
+  constexpr uint32_t TEN_THOUSAND = 10000;
+  constexpr uint64_t HUNDRED = 100;
+  constexpr uint64_t TEN = 10;
+  constexpr uint64_t BY_HUNDRED = 5243;
+  constexpr int32_t BY_HUNDRED_SHIFT = 19;
+  constexpr uint64_t BY_TEN = 103;
+  constexpr int32_t BY_TEN_SHIFT = 10;
+  constexpr uint64_t HALF_MASK = 0x0000007F0000007Fu;
+  constexpr uint64_t PAIR_MASK = 0x000F000F000F000Fu;
+  constexpr int32_t HALF_BITS = 32;
+  constexpr int32_t PAIR_BITS = 16;
+  const uint64_t halves = uint64_t{value / TEN_THOUSAND} | uint64_t{value % TEN_THOUSAND}
+                                                               << HALF_BITS;
+  const uint64_t hundreds = ((halves * BY_HUNDRED) >> BY_HUNDRED_SHIFT) & HALF_MASK;
+  const uint64_t pairs = hundreds | (halves - hundreds * HUNDRED) << PAIR_BITS;
+  const uint64_t tens = ((pairs * BY_TEN) >> BY_TEN_SHIFT) & PAIR_MASK;
+  const uint64_t digits = tens | (pairs - tens * TEN) << BYTE_BITS;
+  return digits + ZERO_CHARS;
 }
 
-// Writes the SHOWN_DIGITS digits of `value` (below 10^7, leading zeros included) as four
-// independent pieces rather than one chain of divisions.
-static constexpr uint32_t TEN_THOUSAND = DIGIT_PAIR_COUNT * DIGIT_PAIR_COUNT;
-static_assert(SHOWN_DIGITS == 7);
-static void write_shown_digits(uint64_t value, char* out) {
-  const auto upper = static_cast<uint32_t>(value / TEN_THOUSAND);  // below 1000
-  const auto lower = static_cast<uint32_t>(value % TEN_THOUSAND);
-  out[0] = static_cast<char>('0' + upper / DIGIT_PAIR_COUNT);
-  write_digit_pair(upper % DIGIT_PAIR_COUNT, out + 1);
-  write_digit_pair(lower / DIGIT_PAIR_COUNT, out + 3);
-  write_digit_pair(lower % DIGIT_PAIR_COUNT, out + 5);
-}
-
-// Writes `digits` (SHOWN_DIGITS of them) in the exponent form with `shown_exponent` after "E".
-static int32_t write_exponent_form(const char* digits, int32_t shown_exponent, char* out) {
-  int32_t length = 0;
-  out[length++] = digits[0];
-  out[length++] = '.';
-  static_assert(FRACTION_DIGITS == SHOWN_DIGITS - 1);
-  std::memcpy(out + length, digits + 1, FRACTION_DIGITS);
-  length += FRACTION_DIGITS;
-  out[length++] = 'E';
-  out[length++] = shown_exponent < 0 ? '-' : '+';
-  // A single-precision value shows exponents from -45 to +38.
-  const auto magnitude =
-      static_cast<uint32_t>(shown_exponent < 0 ? -shown_exponent : shown_exponent);
-  static_assert(EXPONENT_DIGITS == 2);
-  assert(magnitude < DIGIT_PAIR_COUNT);
-  write_digit_pair(magnitude, out + length);
-  return length + EXPONENT_DIGITS;
-}
+// "E-45" to "E+38" as four characters in the lowest bytes, by exponent from -45 on.
+static constexpr int32_t LOWEST_SHOWN_EXPONENT = -45;
+static constexpr int32_t HIGHEST_SHOWN_EXPONENT = 38;
+static constexpr std::array<uint32_t, HIGHEST_SHOWN_EXPONENT - LOWEST_SHOWN_EXPONENT + 1>
+    EXPONENT_CHARS = [] {
+      std::array<uint32_t, HIGHEST_SHOWN_EXPONENT - LOWEST_SHOWN_EXPONENT + 1> texts{};
+      for (int32_t exponent = LOWEST_SHOWN_EXPONENT; exponent <= HIGHEST_SHOWN_EXPONENT;
+           ++exponent) {
+        const auto magnitude = static_cast<uint32_t>(exponent < 0 ? -exponent : exponent);
+        static_assert(EXPONENT_DIGITS == 2);
+        const uint32_t sign = exponent < 0 ? '-' : '+';
+        const uint32_t text = 'E' | sign << BYTE_BITS |
+                              ('0' + magnitude / DIGIT_BASE) << (2 * BYTE_BITS) |
+                              ('0' + magnitude % DIGIT_BASE) << (3 * BYTE_BITS);
+        texts[static_cast<size_t>(exponent - LOWEST_SHOWN_EXPONENT)] = text;
+      }
+      return texts;
+    }();
 
 // The text of the shown digits in their form, after a minus sign for a negative value.
 [[gnu::always_inline]] static inline RealText lay_out(bool negative, const ShownDigits& shown) {
-  RealText text;
-  char* out = text.chars.data();
-  std::array<char, SHOWN_DIGITS> digits{};
-  write_shown_digits(shown.digits, digits.data());
+  // The seven digits in the lowest bytes, then a zero.
+  const uint64_t digits = eight_digit_chars(static_cast<uint32_t>(shown.digits)) >> BYTE_BITS;
+  detail::Uint128 chars = 0;
   int32_t length = 0;
+  if (shown.fixed) {
+    // The digits before the point, the point, the other digits and zeros up to six after
+    // the point. A carry of the second rounding adds a digit before the point only from
+    // 9999999.5 up, and the single-precision values below 10^7 end at 9999999: the text keeps
+    // at most seven digits before the point and fits the field.
+    const int32_t before_point = shown.exponent;
+    assert(before_point > 0 && before_point < FIXED_FORM_EXPONENT_LIMIT);
+    const uint64_t padded = digits | (ZERO_CHARS << (BYTE_BITS * SHOWN_DIGITS));
+    const uint64_t leading_mask = (uint64_t{1} << (BYTE_BITS * before_point)) - 1;
+    const uint64_t first = (padded & leading_mask) | POINT << (BYTE_BITS * before_point) |
+                           (padded & ~leading_mask) << BYTE_BITS;
+    chars = detail::Uint128{ZERO_CHARS} << WORD_BITS | first;
+    length = before_point + 1 + FRACTION_DIGITS;
+  } else {
+    // d.dddddd and the exponent.
+    const int32_t shown_exponent = shown.exponent - 1;
+    assert(shown_exponent >= LOWEST_SHOWN_EXPONENT && shown_exponent <= HIGHEST_SHOWN_EXPONENT);
+    constexpr uint64_t FIRST_DIGIT = 0xFF;
+    const uint64_t first =
+        (digits & FIRST_DIGIT) | POINT << BYTE_BITS | (digits & ~FIRST_DIGIT) << BYTE_BITS;
+    const uint32_t exponent_chars =
+        EXPONENT_CHARS[static_cast<size_t>(shown_exponent - LOWEST_SHOWN_EXPONENT)];
+    chars = detail::Uint128{exponent_chars} << WORD_BITS | first;
+    length = 2 + FRACTION_DIGITS + 2 + EXPONENT_DIGITS;
+  }
   if (negative) {
-    out[length++] = '-';
+    chars = chars << BYTE_BITS | MINUS;
+    ++length;
   }
-  if (!shown.fixed) {
-    text.length = length + write_exponent_form(digits.data(), shown.exponent - 1, out + length);
-    return text;
-  }
-  // A carry of the second rounding adds a digit before the point only from 9999999.5 up, and the
-  // single-precision values below 10^7 end at 9999999: the text keeps at most seven digits
-  // before the point and fits the field.
-  assert(shown.exponent < FIXED_FORM_EXPONENT_LIMIT);
-  // The digits, then the point, then the digits after it padded with zeros; the first copy
-  // may run past the point, which the later stores overwrite.
-  std::array<char, SHOWN_DIGITS + FRACTION_DIGITS + 1> padded{};
-  std::memcpy(padded.data(), digits.data(), SHOWN_DIGITS);
-  std::fill(padded.begin() + SHOWN_DIGITS, padded.end(), '0');
-  const int32_t before_point = shown.exponent;
-  std::memcpy(out + length, padded.data(), SHOWN_DIGITS + 1);
-  out[length + before_point] = '.';
-  std::memcpy(out + length + before_point + 1, padded.data() + before_point, FRACTION_DIGITS);
-  length += before_point + 1 + FRACTION_DIGITS;
+  RealText text;
+  text.chars = chars;
   text.length = length;
   return text;
 }
 
-// Raises the invalid-operation exception as widening a signalling NaN to double does.
-static void widen_signalling_nan(float value) {
+// Raises the invalid-operation exception as widening a signalling NaN to double does. Out of
+// line, so that its stores stay out of the formatter's frame.
+[[gnu::noinline, gnu::cold]] static void widen_signalling_nan(float value) {
   volatile float source = value;
   volatile double widened = source;
   static_cast<void>(widened);
 }
+
+// The special texts padded with periods, by kind.
+static constexpr std::array<TextChars, 4> NON_FINITE_CHARS = [] {
+  std::array<TextChars, 4> forms{};
+  for (const NonFiniteKind kind : {NonFiniteKind::INFINITE, NonFiniteKind::INDEFINITE,
+                                   NonFiniteKind::QUIET_NAN, NonFiniteKind::SIGNALLING_NAN}) {
+    const std::string_view special = special_text(kind);
+    for (int32_t index = 0; index < NON_FINITE_LENGTH; ++index) {
+      const uint64_t c = index < static_cast<int32_t>(special.size())
+                             ? static_cast<uint8_t>(special[static_cast<size_t>(index)])
+                             : uint64_t{'.'};
+      forms[static_cast<size_t>(kind)] |= TextChars{c} << (BYTE_BITS * index);
+    }
+  }
+  return forms;
+}();
 
 // The special text of a non-finite value, padded with periods.
 static RealText non_finite_form(float value, NonFiniteKind kind) {
@@ -262,10 +266,7 @@ static RealText non_finite_form(float value, NonFiniteKind kind) {
     widen_signalling_nan(value);
   }
   RealText text;
-  const std::string_view special = non_finite_text(kind);
-  std::copy(special.begin(), special.end(), text.chars.begin());
-  std::fill(text.chars.begin() + static_cast<std::ptrdiff_t>(special.size()),
-            text.chars.begin() + NON_FINITE_LENGTH, '.');
+  text.chars = NON_FINITE_CHARS[static_cast<size_t>(kind)];
   text.length = NON_FINITE_LENGTH;
   return text;
 }
@@ -281,15 +282,19 @@ RealText format_real(float value) {
   if (field == FLOAT_EXPONENT_MASK) {
     return non_finite_form(value, classify_non_finite(negative, fraction, FLOAT_QUIET_BIT));
   }
-  if (field == 0 && fraction == 0) {
-    return lay_out(false, ZERO_DIGITS);
-  }
+  // A normal value is (2^23 + fraction) * 2^(field - 150), of binary magnitude field - 126.
+  uint32_t significand = fraction | LEADING_BIT;
+  int32_t magnitude = static_cast<int32_t>(field) - FLOAT_EXPONENT_OFFSET + SIGNIFICAND_BITS;
   if (field == 0) {
-    return lay_out(negative, choose_digits(fraction, 1 - FLOAT_EXPONENT_OFFSET, true));
+    if (fraction == 0) {
+      return lay_out(false, ZERO_DIGITS);
+    }
+    // A subnormal value fraction * 2^-149, normalized.
+    const int32_t shift = std::countl_zero(fraction) - (32 - SIGNIFICAND_BITS);
+    significand = fraction << shift;
+    magnitude = 1 - FLOAT_EXPONENT_OFFSET + SIGNIFICAND_BITS - shift;
   }
-  const uint64_t significand = fraction | uint64_t{1} << FLOAT_FRACTION_BITS;
-  const int32_t exponent = static_cast<int32_t>(field) - FLOAT_EXPONENT_OFFSET;
-  return lay_out(negative, choose_digits(significand, exponent, false));
+  return lay_out(negative, round_to_shown(significand, magnitude));
 }
 
 }  // namespace listio

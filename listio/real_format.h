@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string_view>
 
@@ -11,13 +12,21 @@ inline constexpr int32_t DECIMAL_DIGIT_COUNT = 17;
 // Width of a value's field in an output record.
 inline constexpr int32_t VALUE_FIELD_WIDTH = 15;
 
-// The characters a value puts in its field, without blanks around them.
+// The characters a value puts in its field, without blanks around them, held in one 128-bit
+// integer so that they are built in registers and stored whole: the first character is the
+// lowest byte on the little-endian machines the program runs on. Bytes past `length` are
+// unspecified.
+static_assert(std::endian::native == std::endian::little);
+__extension__ typedef unsigned __int128 TextChars;
 struct RealText {
-  std::array<char, VALUE_FIELD_WIDTH> chars{};
+  TextChars chars = 0;
   int32_t length = 0;
 
-  std::string_view view() const { return {chars.data(), static_cast<size_t>(length)}; }
+  std::string_view view() const {
+    return {reinterpret_cast<const char*>(&chars), static_cast<size_t>(length)};
+  }
 };
+static_assert(sizeof(TextChars) > VALUE_FIELD_WIDTH);
 
 // The list-directed form of a single-precision value: fixed form with six decimals for
 // magnitudes from 1 to below 10^7 (80.700000), exponent form otherwise (8.070000E-01), at most
@@ -29,8 +38,8 @@ struct RealText {
 // Allocates nothing and never throws.
 RealText format_real(float value);
 
-// The special texts, shared with the conversion of any double in listio/decimal_digits.h. The
-// decimal conversion itself is in listio/leading_digits.h.
+// The special texts, shared with the conversion of any double in listio/decimal_digits.h,
+// whose digits the tests compare with the shown ones.
 
 // The four kinds of non-finite values, told apart by the sign and the fraction bits.
 enum class NonFiniteKind { INFINITE, INDEFINITE, QUIET_NAN, SIGNALLING_NAN };

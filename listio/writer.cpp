@@ -25,8 +25,8 @@ static constexpr std::array<uint8_t, VALUE_FIELD_WIDTH + 1> BLANK_RUN = [] {
 }();
 // A record and the blank run written past its end fit the buffer.
 static_assert(VISIBLE_START + RECORD_ROOM + BLANK_RUN.size() <= RECORD_CAPACITY);
-// So do a value's blanks and its whole character array at the end of a record.
-static_assert(VISIBLE_START + RECORD_ROOM + BLANK_RUN.size() + VALUE_FIELD_WIDTH <=
+// So do a value's blanks and its whole text at the end of a record.
+static_assert(VISIBLE_START + RECORD_ROOM + BLANK_RUN.size() + sizeof(TextChars) <=
               RECORD_CAPACITY);
 
 // Output goes to standard output. The shared record comes back to it from the input statements'
@@ -80,21 +80,37 @@ void ListDirectedWriter::write_text(const FixedLine& line) {
   separator_ = false;
 }
 
-void ListDirectedWriter::write_real(float value) {
-  const RealText text = format_real(value);
-  int32_t width = VALUE_FIELD_WIDTH;
-  if (separator_) {
-    ++width;
-  }
+// A value that fits the room left is stored in place after the blanks that right-align it;
+// the record's position then moves by the blanks it owed and the field's width. The formatter
+// is inlined here, so that the text stays in registers.
+[[gnu::flatten]] void ListDirectedWriter::write_real(float value) {
+  const int32_t width = separator_ ? VALUE_FIELD_WIDTH + 1 : VALUE_FIELD_WIDTH;
   separator_ = true;
-  const int32_t field_blanks = width - text.length;
-  pending_blanks_ += field_blanks;
   if (room_ <= width) {
-    // The value moves whole to a new record, which must still begin with a blank.
-    end_record();
-    room_ = RECORD_ROOM;
-    pending_blanks_ = std::max(field_blanks, 1);
+    write_real_on_new_record(value, width);
+    return;
   }
+  const RealText text = format_real(value);
+  UnitRecord& record = record_;
+  const int32_t field_end = pending_blanks_ + width;
+  assert(RECORD_START + record.position + field_end <= record.capacity);
+  uint8_t* out = record.buffer.data() + RECORD_START + record.position;
+  assert(field_end - text.length <= static_cast<int32_t>(BLANK_RUN.size()));
+  std::memcpy(out, BLANK_RUN.data(), BLANK_RUN.size());
+  std::memcpy(out + field_end - text.length, &text.chars, sizeof(text.chars));
+  record.position += field_end;
+  pending_blanks_ = 0;
+  room_ -= width;
+}
+
+// The value moves whole to a new record, which must still begin with a blank. It is formatted
+// before the record ends, as a value that fits is before it is placed: a signalling NaN
+// raises its exception first.
+[[gnu::noinline]] void ListDirectedWriter::write_real_on_new_record(float value, int32_t width) {
+  const RealText text = format_real(value);
+  end_record();
+  room_ = RECORD_ROOM;
+  pending_blanks_ = std::max(width - text.length, 1);
   put_value(text);
   room_ -= width;
 }
@@ -103,18 +119,17 @@ void ListDirectedWriter::end_write() {
   end_record();
 }
 
+// The record's state is settled before the write: a failure that is reported ends the
+// program, whose exit then finds the line end owed as it would after the write, and drops it.
 void ListDirectedWriter::write_line(const FixedLine& line) {
   UnitRecord& record = record_;
   record.descriptor = platform::STANDARD_OUTPUT;
   const int32_t line_end = record.pending_line_end ? LINE_END_LENGTH : 0;
-  const platform::WriteResult result = runtime::console_write(
-      services_, record.descriptor, line.with_line_end() + LINE_END_LENGTH - line_end,
-      line_end + line.length());
-  if (line.length() != 0) {
-    runtime::check_console_output(result);
-  }
   record.pending_line_end = true;
   record.position = 0;
+  runtime::write_record_bytes(services_, platform::STANDARD_OUTPUT,
+                              line.with_line_end() + LINE_END_LENGTH - line_end,
+                              line_end + line.length(), line.length() != 0);
 }
 
 void ListDirectedWriter::start_record() {
@@ -137,48 +152,41 @@ void ListDirectedWriter::put(const char* chars, int32_t count) {
   pending_blanks_ = 0;
 }
 
-// As put, but the value's whole character array is copied in one piece of fixed size, which
-// needs no call: the bytes past its length lie beyond the record's position, where the next
-// field or the end of the statement takes no notice of them.
+// As put, but the value's text is stored whole, which needs no call: the bytes past
+// its length lie beyond the record's position, where the next field or the end of the
+// statement takes no notice of them.
 void ListDirectedWriter::put_value(const RealText& text) {
   UnitRecord& record = record_;
   assert(RECORD_START + record.position + pending_blanks_ + VALUE_FIELD_WIDTH <= record.capacity);
   uint8_t* out = record.buffer.data() + RECORD_START + record.position;
   assert(pending_blanks_ <= static_cast<int32_t>(BLANK_RUN.size()));
   std::memcpy(out, BLANK_RUN.data(), BLANK_RUN.size());
-  std::memcpy(out + pending_blanks_, text.chars.data(), text.chars.size());
+  std::memcpy(out + pending_blanks_, &text.chars, sizeof(text.chars));
   record.position += pending_blanks_ + text.length;
   pending_blanks_ = 0;
 }
 
-void ListDirectedWriter::end_record() {
-  UnitRecord& record = record_;
-  if (record.position == 0) {
-    record.buffer[RECORD_START] = CARRIAGE_CONTROL;
-    record.position = 1;
-  }
-  write_record();
-  record.pending_line_end = true;
-  record.position = 0;
-}
-
 // The control character is never written. The CR LF owed by the previous line and the
 // record's own bytes go out in one write. A failure is reported at this record, also when
-// some of its bytes went out first; a record without bytes of its own reports nothing.
-void ListDirectedWriter::write_record() {
+// some of its bytes went out first; a record without bytes of its own reports nothing. As in
+// write_line, the record's state is settled before the write.
+void ListDirectedWriter::end_record() {
   UnitRecord& record = record_;
-  const int32_t visible = record.position - 1;
+  int32_t position = record.position;
+  if (position == 0) {
+    record.buffer[RECORD_START] = CARRIAGE_CONTROL;
+    position = 1;
+  }
+  const int32_t visible = position - 1;
   int32_t start = VISIBLE_START;
   if (record.pending_line_end) {
     start -= static_cast<int32_t>(LINE_END.size());
     std::copy(LINE_END.begin(), LINE_END.end(), record.buffer.begin() + start);
   }
-  const int32_t line_end = VISIBLE_START - start;
-  const platform::WriteResult result = runtime::console_write(
-      services_, record.descriptor, record.buffer.data() + start, line_end + visible);
-  if (visible != 0) {
-    runtime::check_console_output(result);
-  }
+  record.pending_line_end = true;
+  record.position = 0;
+  runtime::write_record_bytes(services_, record.descriptor, record.buffer.data() + start,
+                              VISIBLE_START - start + visible, visible != 0);
 }
 
 }  // namespace listio

@@ -85,9 +85,9 @@ class ListDirectedWriter {
  private:
   void start_record();
   void put(const char* chars, int32_t count);
+  void write_real_on_new_record(float value, int32_t width);
   void put_value(const RealText& text);
   void end_record();
-  void write_record();
 
   platform::PlatformServices& services_;
   UnitRecord& record_;

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
@@ -168,11 +169,28 @@ WriteError write_error_for(int error_number, bool descriptor_open) {
   }
 }
 
+// One write() of the system: the count written, or minus the error number. On x86-64 Linux
+// the system call is made here, without the C library's wrapper: the call keeps every register
+// but two, so that the caller of a write that completes at once saves nothing around it.
+static ssize_t write_call(int32_t descriptor, const uint8_t* bytes, size_t count) {
+#if defined(__linux__) && defined(__x86_64__)
+  ssize_t result = SYS_write;
+  asm volatile("syscall"
+               : "+a"(result)
+               : "D"(descriptor), "S"(bytes), "d"(count)
+               : "rcx", "r11", "memory");
+  return result;
+#else
+  const ssize_t result = ::write(descriptor, bytes, count);
+  return result >= 0 ? result : -errno;
+#endif
+}
+
 // True when a write that made no progress may be made again: a signal interrupted it, or its
 // non-blocking descriptor was full and is ready now.
 static bool may_repeat_write(ssize_t written, int32_t descriptor) {
-  return written < 0 &&
-         (errno == EINTR || (would_block(errno) && wait_until_ready(descriptor, POLLOUT)));
+  return written < 0 && (written == -EINTR || (would_block(static_cast<int>(-written)) &&
+                                               wait_until_ready(descriptor, POLLOUT)));
 }
 
 // The rest of a write whose first call, which returned `written`, did not complete it. Out of
@@ -189,11 +207,12 @@ static bool may_repeat_write(ssize_t written, int32_t descriptor) {
     } else if (!may_repeat_write(written, descriptor)) {
       // No progress: a device that takes no byte counts as full.
       result.error = written == 0 ? WriteError::DEVICE_FULL
-                                  : write_error_for(errno, descriptor_is_open(descriptor));
+                                  : write_error_for(static_cast<int>(-written),
+                                                    descriptor_is_open(descriptor));
       return result;
     }
     written =
-        ::write(descriptor, bytes + result.written, static_cast<size_t>(count - result.written));
+        write_call(descriptor, bytes + result.written, static_cast<size_t>(count - result.written));
   }
 }
 
@@ -201,7 +220,7 @@ WriteResult write_all(int32_t descriptor, const uint8_t* bytes, int32_t count) {
   if (count <= 0) {
     return {};
   }
-  const ssize_t written = ::write(descriptor, bytes, static_cast<size_t>(count));
+  const ssize_t written = write_call(descriptor, bytes, static_cast<size_t>(count));
   if (written == count) {
     return {count, WriteError::NONE};
   }

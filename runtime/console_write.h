@@ -31,4 +31,16 @@ inline platform::WriteResult console_write(platform::PlatformServices& services,
 // that has hung up) are not reported.
 void check_console_output(const platform::WriteResult& result);
 
+// A console record's write: console_write, then check_console_output when `reported` (a
+// record with bytes of its own; the line end owed by the line before it alone is never
+// reported). Callers finish their own bookkeeping first and end with this call, so that the
+// write is their last step and a write that completes at once costs one test after it.
+inline void write_record_bytes(platform::PlatformServices& services, int32_t descriptor,
+                               const uint8_t* bytes, int32_t count, bool reported) {
+  const platform::WriteResult result = console_write(services, descriptor, bytes, count);
+  if (result.error != platform::WriteError::NONE && reported) [[unlikely]] {
+    check_console_output(result);
+  }
+}
+
 }  // namespace runtime

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Prints listio/real_format_tables.h: the exact powers of five used by the
-binary-to-decimal conversion of listio/real_format.cpp. The powers of ten are in
-listio/power_tables.h (tools/power_tables.py).
+binary-to-decimal conversion of listio/leading_digits.h, and the tables with which
+listio/real_format.cpp rounds a single-precision value to its seven shown digits in one
+product. The powers of ten are in listio/power_tables.h (tools/power_tables.py).
 
 Usage: python3 tools/real_format_tables.py > listio/real_format_tables.h
 """
@@ -11,8 +12,112 @@ POW5_LIMBS = 3  # 5^62 < 2^144 fits three 64-bit limbs
 
 MASK64 = (1 << 64) - 1
 
+# Every finite nonzero single-precision value, its significand normalized to 24 bits
+# (2^23 <= m < 2^24), is m * 2^(b - 24) with the binary magnitude b from -148 (the smallest
+# subnormal, 2^-149) to 128 (the largest value, below 2^128).
+SIGNIFICAND_BITS = 24
+MIN_MAGNITUDE = -148
+MAX_MAGNITUDE = 128
+# The value 0.d1...d7 * 10^n scaled by 10^q, q = 7 - n, lies in [10^6, 10^7).
+SHOWN_DIGITS = 7
+# A scale's multiplier has 120 bits, so that the significand is shifted left, not right, to
+# align its product.
+SCALE_BITS = 120
+PRODUCT_BITS = 128
+
+
+def decimal_exponent(numerator, denominator):
+    """n with 10^(n-1) <= numerator/denominator < 10^n."""
+    n = 0
+    while numerator >= denominator * 10**n:
+        n += 1
+    while numerator < denominator * 10 ** (n - 1):
+        n -= 1
+    return n
+
+
+def ceil_div(a, b):
+    return -(-a // b)
+
+
+def value(m, b):
+    """m * 2^(b - 24) as a fraction (numerator, denominator)."""
+    e = b - SIGNIFICAND_BITS
+    return (m << e, 1) if e >= 0 else (m, 1 << -e)
+
+
+def decade_table():
+    """For each magnitude: the decimal exponent n of 2^(b-1) and the least normalized
+    significand whose value reaches 10^n (2^24 when none does)."""
+    entries = []
+    for b in range(MIN_MAGNITUDE, MAX_MAGNITUDE + 1):
+        low = decimal_exponent(*value(1 << (SIGNIFICAND_BITS - 1), b))
+        # Least m with m * 2^(b - 24) >= 10^low.
+        e = b - SIGNIFICAND_BITS
+        if low >= 0:
+            num, den = 10**low, 1
+        else:
+            num, den = 1, 10**-low
+        # m >= num / (den * 2^e)
+        if e >= 0:
+            threshold = ceil_div(num, den << e)
+        else:
+            threshold = ceil_div(num << -e, den)
+        threshold = max(threshold, 1 << (SIGNIFICAND_BITS - 1))
+        threshold = min(threshold, 1 << SIGNIFICAND_BITS)
+        assert threshold > 1 << (SIGNIFICAND_BITS - 1)  # 2^(b-1) itself lies below 10^low
+        top = decimal_exponent(*value((1 << SIGNIFICAND_BITS) - 1, b))
+        assert top == (low if threshold == 1 << SIGNIFICAND_BITS else low + 1)
+        entries.append((b, threshold, low))
+    return entries
+
+
+def scale_entry(q):
+    """(M, t) with M * 2^t = 10^q, 2^119 <= M < 2^120: exact for q >= 0 (5^q < 2^120),
+    rounded up for q < 0."""
+    if q >= 0:
+        five = 5**q
+        assert five.bit_length() <= SCALE_BITS
+        shift = SCALE_BITS - five.bit_length()
+        return five << shift, q - shift, True
+    ten = 10**-q
+    k = ten.bit_length()
+    m = ceil_div(1 << (SCALE_BITS - 1 + k), ten)
+    assert 1 << (SCALE_BITS - 1) <= m < 1 << SCALE_BITS
+    return m, -(SCALE_BITS - 1 + k), m * ten == 1 << (SCALE_BITS - 1 + k)
+
+
+def scale_shift(t):
+    """The part of the significand's shift k = b + scale_shift(t) that the scale M * 2^t gives:
+    m * 2^k times M has the scaled value's integer part in its upper 64 bits and the first
+    64 bits of its fraction in the 64 bits below them: m * 2^(b - 24) * 10^q is
+    m * 2^k * M * 2^(b - 24 + t - k), and b - 24 + t - k = -128."""
+    return t + PRODUCT_BITS - SIGNIFICAND_BITS
+
 
 def main() -> None:
+    decades = decade_table()
+    exponents = [low for _, _, low in decades] + [low + 1 for _, t, low in decades if t < 1 << SIGNIFICAND_BITS]
+    min_n = min(exponents)
+    max_n = max(exponents)
+    scales = {n: scale_entry(SHOWN_DIGITS - n) for n in range(min_n, max_n + 1)}
+    # The significand's shift k = b + t + 104 for each magnitude and either of its decades:
+    # m * 2^k stays below 2^64, and its product with the upper half of a multiplier below 2^128.
+    decade_shifts = []
+    for b, threshold, low in decades:
+        pair = []
+        for n in (low, low + 1):
+            if n == low + 1 and threshold == 1 << SIGNIFICAND_BITS:
+                pair.append(0)
+                continue
+            _, t, _ = scales[n]
+            k = b + scale_shift(t)
+            assert 0 <= k and SIGNIFICAND_BITS + k + SCALE_BITS - 64 <= PRODUCT_BITS, (b, n, k)
+            pair.append(k)
+        decade_shifts.append(pair)
+    # Rounding up from 1/2 - 5 * 10^-11 of the seventh digit's unit on, in 2^-64 units.
+    threshold64 = ceil_div((10**10 - 1) << 64, 2 * 10**10)
+
     out = []
     out.append("#pragma once")
     out.append("")
@@ -32,12 +137,64 @@ def main() -> None:
     out.append("// 5^j * 2^j with j at most 21 (for the largest finite value).")
     out.append("inline constexpr std::array<std::array<uint64_t, POW5_LIMB_COUNT>, POW5_TABLE_SIZE> POW5_TABLE{{")
     for k in range(POW5_COUNT):
-        value = 5**k
-        assert value.bit_length() <= 64 * POW5_LIMBS
-        limbs = [(value >> (64 * i)) & MASK64 for i in range(POW5_LIMBS)]
+        value_k = 5**k
+        assert value_k.bit_length() <= 64 * POW5_LIMBS
+        limbs = [(value_k >> (64 * i)) & MASK64 for i in range(POW5_LIMBS)]
         text = ", ".join(f"0x{limb:016X}u" for limb in limbs)
         out.append(f"    {{{text}}},  // 5^{k}")
     out.append("}};")
+    out.append("")
+    out.append("// The decade of a normalized single-precision value m * 2^(b - 24), 2^23 <= m < 2^24, by")
+    out.append("// its binary magnitude b: the value lies in [10^(exponent - 1), 10^exponent) when m is")
+    out.append("// below `threshold`, one decade higher otherwise (a threshold of 2^24 is never reached).")
+    out.append("// The shifts are those of m for the scale of each decade (see SCALE_TABLE).")
+    out.append("struct Decade {")
+    out.append("  uint32_t threshold;")
+    out.append("  int16_t exponent;")
+    out.append("  uint8_t shift_below;")
+    out.append("  uint8_t shift_above;")
+    out.append("};")
+    out.append(f"inline constexpr int32_t DECADE_MIN_MAGNITUDE = {MIN_MAGNITUDE};")
+    out.append(f"inline constexpr int32_t DECADE_TABLE_SIZE = {MAX_MAGNITUDE - MIN_MAGNITUDE + 1};")
+    out.append("inline constexpr std::array<Decade, DECADE_TABLE_SIZE> DECADE_TABLE{{")
+    # Entries padded to one width, so that their comments line up as clang-format has them.
+    entries = [f"{{0x{threshold:07X}u, {low}, {below}, {above}}},"
+               for (_, threshold, low), (below, above) in zip(decades, decade_shifts)]
+    width = max(len(entry) for entry in entries)
+    for (b, _, _), entry in zip(decades, entries):
+        out.append(f"    {entry:<{width}}  // b = {b}")
+    out.append("}};")
+    out.append("")
+    out.append("// 10^(7 - n) for the decimal exponent n of a value from SCALE_MIN_EXPONENT up, as")
+    out.append("// (high * 2^64 + low) * 2^t with the multiplier in [2^119, 2^120): exact for n <= 7")
+    out.append("// (5^(7-n) below 2^120), rounded up above. The product of the multiplier and a significand")
+    out.append("// m shifted left by k = b + t + 104, the shift its decade gives, is m * 2^(b - 24) *")
+    out.append("// 10^(7 - n) times 2^128: its upper 64 bits are the integer part, the 64 below them the")
+    out.append("// first bits of the fraction.")
+    out.append("struct DecimalScale {")
+    out.append("  uint64_t high;")
+    out.append("  uint64_t low;")
+    out.append("};")
+    out.append(f"inline constexpr int32_t SCALE_MIN_EXPONENT = {min_n};")
+    out.append(f"inline constexpr int32_t SCALE_TABLE_SIZE = {max_n - min_n + 1};")
+    out.append("inline constexpr std::array<DecimalScale, SCALE_TABLE_SIZE> SCALE_TABLE{{")
+    scale_entries = []
+    for n in range(min_n, max_n + 1):
+        m, t, exact = scales[n]
+        note = "exact" if exact else "rounded up"
+        scale_entries.append((f"{{0x{m >> 64:016X}u, 0x{m & MASK64:016X}u}},", n, t, note))
+    width = max(len(entry) for entry, _, _, _ in scale_entries)
+    for entry, n, t, note in scale_entries:
+        out.append(f"    {entry:<{width}}  // 10^{SHOWN_DIGITS - n} = M * 2^{t}, {note}")
+    out.append("}};")
+    out.append("")
+    shifts = [k for pair in decade_shifts for k in pair if k != 0]
+    out.append("// The range of the significand's shifts.")
+    out.append(f"inline constexpr int32_t SCALED_MIN_SHIFT = {min(shifts)};")
+    out.append(f"inline constexpr int32_t SCALED_MAX_SHIFT = {max(shifts)};")
+    out.append("")
+    out.append("// 1/2 - 5 * 10^-11 in units of 2^-64, rounded up.")
+    out.append(f"inline constexpr uint64_t ROUND_UP_FRACTION = 0x{threshold64:016X}u;")
     out.append("")
     out.append("}  // namespace listio::detail")
     print("\n".join(out))

@@ -5,6 +5,7 @@
 #include "tests/support/sanitizers.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -364,6 +365,44 @@ TEST(RealFormatReference, MatchesAroundEveryPowerOfTwoAndFormBoundary) {
   for (const uint32_t bits : patterns) {
     items.emplace_back(bits, FULL_DIGITS);
     items.emplace_back(bits, 7);
+  }
+  expect_all_match(items, [](const std::pair<uint32_t, int32_t>& item, bool report) {
+    return float_matches_reference(item.first, item.second, report);
+  });
+}
+
+// The values whose digits after the seventh come nearest to rounding the other way: found by
+// a search over every finite value, the digits after the seventh of none but exact halves lie
+// within 10^-9 of one half of the seventh's unit. A rounding that errs by more than that
+// distance, either way, fails here.
+TEST(RealFormatReference, MatchesOnTheValuesNearestTheRoundingBoundary) {
+  constexpr std::array<uint32_t, 16> NEAREST = {
+      // Just below one half, the nearest first: 0.49999999893504, 0.49999999813735, ...
+      0x614DE861u,
+      0x36AFC14Fu,
+      0x651F8DB3u,
+      0x095F9550u,
+      0x0B0BBD52u,
+      0x73F00765u,
+      // Just above: 0.500000002048, 0.50000000235657, ...
+      0x5E9FD92Du,
+      0x19F4614Bu,
+      0x6E65CA5Bu,
+      0x3390E50Au,
+      0x300FB689u,
+      0x679B5A26u,
+      // Exactly one half, which rounds up: 0.00048828125, 3750000.5, 16777215 and 0.013671875.
+      0x3A000000u,
+      0x4A64E1C2u,
+      0x4B7FFFFFu,
+      0x3C600000u,
+  };
+  std::vector<std::pair<uint32_t, int32_t>> items;
+  for (const uint32_t bits : NEAREST) {
+    for (const uint32_t sign : {0u, 0x80000000u}) {
+      items.emplace_back(bits | sign, 7);
+      items.emplace_back(bits | sign, FULL_DIGITS);
+    }
   }
   expect_all_match(items, [](const std::pair<uint32_t, int32_t>& item, bool report) {
     return float_matches_reference(item.first, item.second, report);

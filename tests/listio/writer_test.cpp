@@ -125,6 +125,38 @@ TEST_F(Writer, ResultLineOfTheDialog) {
   EXPECT_EQ(console.writes()[0].bytes.size(), 46u);
 }
 
+// Texts of every length a value can have, each placed at the start of a record, after a value
+// and after a text: right-aligned in 15 characters, 16 after a value.
+TEST_F(Writer, ValueOfEveryTextLengthIsRightAlignedInItsField) {
+  const std::array<float, 9> values = {
+      1.0f,                               // 1.000000
+      -1.0f,                              // -1.000000
+      10.0f,                              // 10.000000
+      -10.0f,                             // -10.000000
+      1e10f,                              // 1.000000E+10
+      -1e10f,                             // -1.000000E+10
+      1234567.0f,                         // 1234567.000000
+      -1234567.0f,                        // -1234567.000000
+      std::bit_cast<float>(0x7F800000u),  // 1#INF........
+  };
+  for (const float value : values) {
+    const std::string text{listio::format_real(value).view()};
+    SCOPED_TRACE(text);
+    const size_t written = console.writes().size();
+    writer().begin_write();
+    writer().write_real(value);
+    writer().write_real(value);
+    writer().write_text("ab", 2);
+    writer().write_real(value);
+    writer().end_write();
+    ASSERT_EQ(console.writes().size(), written + 1);
+    const std::string line_end = written == 0 ? "" : "\r\n";
+    const std::string blanks(listio::VALUE_FIELD_WIDTH - text.size(), ' ');
+    EXPECT_EQ(console.writes().back().bytes,
+              line_end + blanks + text + " " + blanks + text + "ab" + blanks + text);
+  }
+}
+
 TEST_F(Writer, ValueThatDoesNotFitMovesWholeAndKeepsItsFirstCharacter) {
   writer().begin_write();
   const std::string filler(70, 'x');
