@@ -56,12 +56,7 @@ void Dialog::read_amount(float* amount) {
 
 void Dialog::write_result(float amount, const FixedLine& middle, float converted,
                           const FixedLine& closing) {
-  writer_.begin_write();
-  writer_.write_real(amount);
-  writer_.write_text(middle);
-  writer_.write_real(converted);
-  writer_.write_text(closing);
-  writer_.end_write();
+  writer_.write_result_line(amount, middle, converted, closing);
 }
 
 // Inline, so that each test of the answer is one comparison.

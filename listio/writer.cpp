@@ -132,6 +132,71 @@ void ListDirectedWriter::write_line(const FixedLine& line) {
                               line_end + line.length(), line.length() != 0);
 }
 
+// Two fields and two texts of at most one piece each fit one record with room to spare: no
+// value moves and no text reaches the record's end.
+static_assert(2 * VALUE_FIELD_WIDTH + 2 * TEXT_PIECE < RECORD_ROOM);
+
+// The visible bytes of a result line at `out`, laid out as the general statement lays them out:
+// each value right-aligned in 15 characters (the second follows a text, so it has no separating
+// blank), each text in one piece right after its value. The values are formatted in the
+// statement's order before any byte is placed, as the general statement formats each before
+// placing it: a signalling NaN raises its exception at the same point, before the record is
+// written. The formatter is inlined here, so that both texts stay in registers; the rest of
+// the statement is not, so that its failure paths stay out of this frame.
+[[gnu::flatten]] static void lay_out_result_line(uint8_t* out, float first,
+                                                 const FixedLine& first_text, float second,
+                                                 const FixedLine& second_text) {
+  const RealText first_chars = format_real(first);
+  const RealText second_chars = format_real(second);
+  std::memcpy(out, BLANK_RUN.data(), VALUE_FIELD_WIDTH + 1);
+  std::memcpy(out + VALUE_FIELD_WIDTH - first_chars.length, &first_chars.chars,
+              sizeof(first_chars.chars));
+  out += VALUE_FIELD_WIDTH;
+  std::memcpy(out, first_text.text().data(), TEXT_PIECE);
+  out += first_text.length();
+  std::memcpy(out, BLANK_RUN.data(), VALUE_FIELD_WIDTH + 1);
+  std::memcpy(out + VALUE_FIELD_WIDTH - second_chars.length, &second_chars.chars,
+              sizeof(second_chars.chars));
+  out += VALUE_FIELD_WIDTH;
+  std::memcpy(out, second_text.text().data(), TEXT_PIECE);
+}
+
+// The record's state and the writer's are settled as end_write leaves them, before the write.
+void ListDirectedWriter::write_result_line(float first, const FixedLine& first_text, float second,
+                                           const FixedLine& second_text) {
+  const int32_t first_length = first_text.length();
+  const int32_t second_length = second_text.length();
+  if (first_length > TEXT_PIECE || second_length > TEXT_PIECE) {
+    write_result_line_in_pieces(first, first_text, second, second_text);
+    return;
+  }
+  UnitRecord& record = record_;
+  record.descriptor = platform::STANDARD_OUTPUT;
+  uint8_t* const visible_start = record.buffer.data() + VISIBLE_START;
+  lay_out_result_line(visible_start, first, first_text, second, second_text);
+  const int32_t visible = 2 * VALUE_FIELD_WIDTH + first_length + second_length;
+  // The CR LF goes before the record whether it is owed or not; only an owed one is written.
+  std::memcpy(visible_start - LINE_END_LENGTH, LINE_END.data(), LINE_END.size());
+  const int32_t line_end = record.pending_line_end ? LINE_END_LENGTH : 0;
+  record.pending_line_end = true;
+  record.position = 0;
+  pending_blanks_ = 0;
+  room_ = RECORD_ROOM - visible;
+  separator_ = false;
+  runtime::write_record_bytes(services_, platform::STANDARD_OUTPUT, visible_start - line_end,
+                              line_end + visible, true);
+}
+
+[[gnu::noinline]] void ListDirectedWriter::write_result_line_in_pieces(
+    float first, const FixedLine& first_text, float second, const FixedLine& second_text) {
+  begin_write();
+  write_real(first);
+  write_text(first_text);
+  write_real(second);
+  write_text(second_text);
+  end_write();
+}
+
 void ListDirectedWriter::start_record() {
   pending_blanks_ = 1;
   room_ = RECORD_ROOM;

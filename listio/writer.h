@@ -82,12 +82,21 @@ class ListDirectedWriter {
   // begin_write, write_text of the text and end_write, without laying the record out.
   void write_line(const FixedLine& line);
 
+  // A whole statement of a value, a text, a value and a text, as a result line: the same bytes,
+  // write calls and failures as begin_write, write_real(first), write_text(first_text),
+  // write_real(second), write_text(second_text) and end_write, and the same state after it.
+  // When both texts are short the record holds it all, and it is laid out in one go.
+  void write_result_line(float first, const FixedLine& first_text, float second,
+                         const FixedLine& second_text);
+
  private:
   void start_record();
   void put(const char* chars, int32_t count);
   void write_real_on_new_record(float value, int32_t width);
   void put_value(const RealText& text);
   void end_record();
+  void write_result_line_in_pieces(float first, const FixedLine& first_text, float second,
+                                   const FixedLine& second_text);
 
   platform::PlatformServices& services_;
   UnitRecord& record_;

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cfenv>
 #include <cstdint>
 #include <ostream>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/console_test.h"
@@ -237,24 +239,45 @@ struct GeneratedStatement {
   std::vector<std::string> more_texts;
   // A value line begins with its text, at the start of the record, before the first value.
   bool leading_text = false;
+  // A value line of a value, its text, a value and one more text, as the dialog's result line.
+  bool result_line = false;
+  // A value line's values, one before each of its texts after the leading one.
+  std::vector<float> values;
 };
 
-// What a session left: every write call, the report, the exit status (-1: none) and the
-// state of the output record.
+// What a session left: every write call, the report, the status of the first process end
+// (-1: none), the state of the output record, and for each statement whether it raised the
+// invalid-operation exception.
 struct SessionOutcome {
-  std::vector<std::pair<int32_t, std::string>> writes;
+  std::vector<test_support::FakeConsole::WriteCall> writes;
   std::string report;
   int32_t status = -1;
   bool pending_line_end = false;
   int32_t descriptor = -1;
+  std::vector<bool> invalid_raised;
 
-  bool operator==(const SessionOutcome&) const = default;
+  bool operator==(const SessionOutcome& other) const {
+    const auto call_key = [](const test_support::FakeConsole::WriteCall& call) {
+      return std::tie(call.descriptor, call.bytes, call.invalid_raised);
+    };
+    return std::equal(writes.begin(), writes.end(), other.writes.begin(), other.writes.end(),
+                      [&](const auto& left, const auto& right) {
+                        return call_key(left) == call_key(right);
+                      }) &&
+           std::tie(report, status, pending_line_end, descriptor, invalid_raised) ==
+               std::tie(other.report, other.status, other.pending_line_end, other.descriptor,
+                        other.invalid_raised);
+  }
 };
 
 void PrintTo(const SessionOutcome& outcome, std::ostream* os) {
   *os << "status " << outcome.status << ", report " << escaped(outcome.report) << ", writes";
-  for (const auto& [descriptor, bytes] : outcome.writes) {
-    *os << " " << descriptor << ":" << escaped(bytes);
+  for (const auto& call : outcome.writes) {
+    *os << " " << call.descriptor << (call.invalid_raised ? "!" : "") << ":" << escaped(call.bytes);
+  }
+  *os << ", invalid raised by statement";
+  for (const bool raised : outcome.invalid_raised) {
+    *os << " " << raised;
   }
 }
 
@@ -275,51 +298,60 @@ constexpr std::array<platform::WriteError, 4> WRITE_ERRORS = {
     platform::WriteError::NONE, platform::WriteError::DEVICE_FULL,
     platform::WriteError::ACCESS_DENIED, platform::WriteError::OTHER};
 
+// Bytes a failing write lets through before it stops: none, or part of a record.
+constexpr std::array<int32_t, 5> PASSED_BYTES = {0, 1, 2, 17, 40};
+
+// Values with texts of every length in both forms, the ones next to a change of form, and the
+// non-finite ones, a signalling NaN among them.
+const std::array<float, 21> VALUES = {
+    1.5f,                               // 1.500000
+    -1.5f,                              // -1.500000
+    80.7f,                              // 80.700000
+    -80.7f,                             // -80.700000
+    123.25f,                            // 123.250000
+    -4096.5f,                           // -4096.500000
+    65536.0f,                           // 65536.000000
+    -9999999.0f,                        // -9999999.000000
+    1.0e7f,                             // 1.000000E+07
+    0.999999940f,                       // 9.999999E-01
+    -2.5e-7f,                           // -2.500000E-07
+    0.0f,                               // 0.000000E+00
+    -0.0f,                              // 0.000000E+00
+    std::bit_cast<float>(0x00000001u),  // 1.401298E-45
+    -3.4028235e38f,                     // -3.402823E+38
+    std::bit_cast<float>(0x7F800000u),  // 1#INF........
+    std::bit_cast<float>(0xFF800000u),  // 1#INF........
+    std::bit_cast<float>(0xFFC00000u),  // 1#IND........
+    std::bit_cast<float>(0x7FC00001u),  // 1#QNAN.......
+    std::bit_cast<float>(0x7F800001u),  // 1#SNAN.......
+    std::bit_cast<float>(0xFFBFFFFFu),  // 1#SNAN.......
+};
+
 class WriteLine : public Writer {
  protected:
-  // Runs `session` on a fresh console of `layout`, every text alone as a fixed line when
-  // `fixed` is set and as begin_write, write_text, end_write otherwise. A value line is laid
-  // out as a result is, value, text, value, text and so on, its texts passed as fixed lines when
-  // `fixed` is set. Writes to standard output fail with `error` from statement `failing_from` on.
+  // Runs `session` on a fresh console of `layout`, through the writer's general statements
+  // unless `fast` is set: then every text alone is written as a fixed line, a result line by
+  // write_result_line and the texts of other value lines as fixed lines. A value line is laid
+  // out value, text, value, text and so on (after its text when it leads). Writes to standard
+  // output fail with `error` after `passed` bytes from statement `failing_from` on. The session
+  // goes on after the process ended, as the fake lets it, so that the statements after a report
+  // show that output is dropped then.
   SessionOutcome run(const Layout& layout, const std::vector<GeneratedStatement>& session,
-                     platform::WriteError error, size_t failing_from, bool fixed) {
+                     platform::WriteError error, int32_t passed, size_t failing_from, bool fast) {
     use_console(layout.input, layout.output);
     SessionOutcome outcome;
-    outcome.status = run_to_exit_or_return([&] {
-      for (size_t index = 0; index < session.size(); ++index) {
-        if (index == failing_from && error != platform::WriteError::NONE) {
-          console.fail_writes(platform::STANDARD_OUTPUT, error);
-        }
-        const GeneratedStatement& statement = session[index];
-        if (statement.value_line) {
-          const auto write_text = [&](const std::string& text) {
-            if (fixed) {
-              writer().write_text(listio::FixedLine(text));
-            } else {
-              writer().write_text(text.data(), static_cast<int32_t>(text.size()));
-            }
-          };
-          writer().begin_write();
-          if (statement.leading_text) {
-            write_text(statement.text);
-          }
-          writer().write_real(1.5f);
-          write_text(statement.text);
-          for (size_t pair = 0; pair < statement.more_texts.size(); ++pair) {
-            writer().write_real(pair % 2 == 0 ? -2.5e-7f : 1.5f);
-            write_text(statement.more_texts[pair]);
-          }
-          writer().end_write();
-        } else if (fixed) {
-          writer().write_line(listio::FixedLine(statement.text));
-        } else {
-          text_statement(statement.text);
-        }
+    for (size_t index = 0; index < session.size(); ++index) {
+      if (index == failing_from && error != platform::WriteError::NONE) {
+        console.fail_writes(platform::STANDARD_OUTPUT, error, passed);
       }
-    });
-    for (const auto& call : console.writes()) {
-      outcome.writes.emplace_back(call.descriptor, call.bytes);
+      std::feclearexcept(FE_ALL_EXCEPT);
+      const int32_t status = run_to_exit_or_return([&] { write(session[index], fast); });
+      outcome.invalid_raised.push_back(std::fetestexcept(FE_INVALID) != 0);
+      if (outcome.status < 0) {
+        outcome.status = status;
+      }
     }
+    outcome.writes = console.writes();
     outcome.report = console.output(platform::STANDARD_ERROR);
     outcome.pending_line_end = units().output_record().pending_line_end;
     outcome.descriptor = units().output_record().descriptor;
@@ -327,6 +359,40 @@ class WriteLine : public Writer {
   }
 
  private:
+  void write(const GeneratedStatement& statement, bool fast) {
+    if (!statement.value_line) {
+      if (fast) {
+        writer().write_line(listio::FixedLine(statement.text));
+      } else {
+        text_statement(statement.text);
+      }
+      return;
+    }
+    if (fast && statement.result_line) {
+      writer().write_result_line(statement.values[0], listio::FixedLine(statement.text),
+                                 statement.values[1], listio::FixedLine(statement.more_texts[0]));
+      return;
+    }
+    const auto write_text = [&](const std::string& text) {
+      if (fast) {
+        writer().write_text(listio::FixedLine(text));
+      } else {
+        writer().write_text(text.data(), static_cast<int32_t>(text.size()));
+      }
+    };
+    writer().begin_write();
+    if (statement.leading_text) {
+      write_text(statement.text);
+    }
+    writer().write_real(statement.values[0]);
+    write_text(statement.text);
+    for (size_t pair = 0; pair < statement.more_texts.size(); ++pair) {
+      writer().write_real(statement.values[pair + 1]);
+      write_text(statement.more_texts[pair]);
+    }
+    writer().end_write();
+  }
+
   template <typename Body>
   int32_t run_to_exit_or_return(Body body) {
     try {
@@ -343,31 +409,48 @@ TEST_F(WriteLine, GivesTheWritesAndFailuresOfTheGeneralStatementOnGeneratedSessi
   std::uniform_int_distribution<int32_t> length(0, listio::RECORD_ROOM - 1);
   std::uniform_int_distribution<int32_t> character(' ', '~');
   std::uniform_int_distribution<int32_t> statements(1, 12);
-  for (int32_t round = 0; round < 1000; ++round) {
+  const auto random_text = [&](std::string& text, size_t size) {
+    text.resize(size);
+    for (char& byte : text) {
+      byte = random() % 5 == 0 ? ' ' : static_cast<char>(character(random));
+    }
+  };
+  for (int32_t round = 0; round < 2000; ++round) {
     std::vector<GeneratedStatement> session(static_cast<size_t>(statements(random)));
     for (GeneratedStatement& statement : session) {
-      statement.value_line = random() % 4 == 0;
-      statement.more_texts.resize(random() % 6);
-      for (std::string& text : statement.more_texts) {
-        text.assign(random() % 21, 'm');
+      const auto kind = random() % 8;
+      statement.value_line = kind < 4;
+      statement.result_line = kind < 2;
+      if (statement.result_line) {
+        // Mostly texts that fit one piece, as the dialog's do, and now and then longer ones.
+        statement.more_texts.resize(1);
+        random_text(statement.text, random() % 25);
+        random_text(statement.more_texts[0], random() % 25);
+      } else {
+        statement.more_texts.resize(random() % 6);
+        for (std::string& text : statement.more_texts) {
+          text.assign(random() % 21, 'm');
+        }
+        statement.leading_text = random() % 3 == 0;
+        // Empty and short texts as often as long ones.
+        const auto shape = static_cast<int32_t>(random() % 4);
+        random_text(statement.text, shape == 0 ? 0 : static_cast<size_t>(length(random) / shape));
       }
-      statement.leading_text = random() % 3 == 0;
-      // Empty and short texts as often as long ones.
-      const auto shape = static_cast<int32_t>(random() % 4);
-      statement.text.resize(shape == 0 ? 0 : static_cast<size_t>(length(random) / shape));
-      for (char& byte : statement.text) {
-        byte = random() % 5 == 0 ? ' ' : static_cast<char>(character(random));
+      statement.values.resize(statement.more_texts.size() + 1);
+      for (float& value : statement.values) {
+        value = VALUES[random() % VALUES.size()];
       }
     }
     const Layout& layout = LAYOUTS[random() % LAYOUTS.size()];
     const platform::WriteError error = WRITE_ERRORS[random() % WRITE_ERRORS.size()];
+    const int32_t passed = PASSED_BYTES[random() % PASSED_BYTES.size()];
     const size_t failing_from = random() % (session.size() + 1);
-    SCOPED_TRACE(::testing::Message()
-                 << "round " << round << ", " << layout.name << ", error "
-                 << static_cast<int>(error) << " from statement " << failing_from);
-    const SessionOutcome general = run(layout, session, error, failing_from, false);
-    const SessionOutcome fixed = run(layout, session, error, failing_from, true);
-    EXPECT_EQ(fixed, general);
+    SCOPED_TRACE(::testing::Message() << "round " << round << ", " << layout.name << ", error "
+                                      << static_cast<int>(error) << " after " << passed
+                                      << " bytes from statement " << failing_from);
+    const SessionOutcome general = run(layout, session, error, passed, failing_from, false);
+    const SessionOutcome fast = run(layout, session, error, passed, failing_from, true);
+    EXPECT_EQ(fast, general);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "tests/support/fake_console.h"
 
 #include <algorithm>
+#include <cfenv>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -103,16 +104,20 @@ platform::WriteResult FakeConsole::write(int32_t descriptor, const uint8_t* byte
   }
   const bool after_report = report_started_;
   report_started_ = report_started_ || descriptor == platform::STANDARD_ERROR;
+  platform::WriteResult result{count, platform::WriteError::NONE};
   auto failing = failing_.find(descriptor);
-  if (failing != failing_.end()) {
-    return {0, failing->second};
+  if (failing != failing_.end() && count > failing->second.passed) {
+    result = {std::max(failing->second.passed, 0), failing->second.error};
+    if (result.written == 0) {
+      return result;
+    }
   }
-  std::string data(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
+  std::string data(reinterpret_cast<const char*>(bytes), static_cast<size_t>(result.written));
   if (after_report && descriptor == platform::STANDARD_OUTPUT) {
     output_after_report_ += data;
   }
-  writes_.push_back(WriteCall{descriptor, std::move(data)});
-  return {count, platform::WriteError::NONE};
+  writes_.push_back(WriteCall{descriptor, std::move(data), std::fetestexcept(FE_INVALID) != 0});
+  return result;
 }
 
 void FakeConsole::exit_process(int32_t status) {

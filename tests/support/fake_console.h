@@ -28,6 +28,8 @@ class FakeConsole final : public platform::PlatformServices {
   struct WriteCall {
     int32_t descriptor;
     std::string bytes;
+    // The invalid-operation exception flag was raised when the call was made.
+    bool invalid_raised = false;
   };
 
   // Each chunk is handed over by one read, or by several when it is longer than the read asks
@@ -37,8 +39,11 @@ class FakeConsole final : public platform::PlatformServices {
 
   // Descriptors not set are character devices, as closed ones count.
   void set_kind(int32_t descriptor, platform::DeviceKind kind) { kinds_[descriptor] = kind; }
-  // Every later write to `descriptor` stops at once with `error`.
-  void fail_writes(int32_t descriptor, platform::WriteError error) { failing_[descriptor] = error; }
+  // Every later write to `descriptor` stops with `error`: at once, or when it is longer than
+  // `passed` bytes, after those went out, which the log shows as a call of their own.
+  void fail_writes(int32_t descriptor, platform::WriteError error, int32_t passed = 0) {
+    failing_[descriptor] = Failure{error, passed};
+  }
 
   // Every read must fill exactly this buffer of `capacity` bytes. When `poison_tail` is set,
   // the buffer bytes beyond the byte after the last one read are poisoned for AddressSanitizer
@@ -72,13 +77,17 @@ class FakeConsole final : public platform::PlatformServices {
     std::string bytes;
     bool failure;
   };
+  struct Failure {
+    platform::WriteError error;
+    int32_t passed;
+  };
 
   // Records `what` unless `condition` holds.
   void expect(bool condition, const char* what);
 
   std::deque<Read> reads_;
   std::map<int32_t, platform::DeviceKind> kinds_;
-  std::map<int32_t, platform::WriteError> failing_;
+  std::map<int32_t, Failure> failing_;
   std::vector<WriteCall> writes_;
   std::string output_after_report_;
   int32_t read_calls_ = 0;
