@@ -138,22 +138,22 @@ static_assert(2 * VALUE_FIELD_WIDTH + 2 * TEXT_PIECE < RECORD_ROOM);
 
 // The visible bytes of a result line at `out`, laid out as the general statement lays them out:
 // each value right-aligned in 15 characters (the second follows a text, so it has no separating
-// blank), each text in one piece right after its value. The values are formatted in the
-// statement's order before any byte is placed, as the general statement formats each before
-// placing it: a signalling NaN raises its exception at the same point, before the record is
-// written. The formatter is inlined here, so that both texts stay in registers; the rest of
-// the statement is not, so that its failure paths stay out of this frame.
+// blank), each text in one piece right after its value. As in the general statement, each value
+// is formatted before it is placed and both before the record is written: a signalling NaN
+// raises its exception at the same point. The formatter is inlined here, so that each text
+// stays in registers until it is stored; the rest of the statement is not, so that its failure
+// paths stay out of this frame.
 [[gnu::flatten]] static void lay_out_result_line(uint8_t* out, float first,
                                                  const FixedLine& first_text, float second,
                                                  const FixedLine& second_text) {
   const RealText first_chars = format_real(first);
-  const RealText second_chars = format_real(second);
   std::memcpy(out, BLANK_RUN.data(), VALUE_FIELD_WIDTH + 1);
   std::memcpy(out + VALUE_FIELD_WIDTH - first_chars.length, &first_chars.chars,
               sizeof(first_chars.chars));
   out += VALUE_FIELD_WIDTH;
   std::memcpy(out, first_text.text().data(), TEXT_PIECE);
   out += first_text.length();
+  const RealText second_chars = format_real(second);
   std::memcpy(out, BLANK_RUN.data(), VALUE_FIELD_WIDTH + 1);
   std::memcpy(out + VALUE_FIELD_WIDTH - second_chars.length, &second_chars.chars,
               sizeof(second_chars.chars));
