@@ -121,7 +121,7 @@ void ListDirectedWriter::end_write() {
 
 // The record's state is settled before the write: a failure that is reported ends the
 // program, whose exit then finds the line end owed as it would after the write, and drops it.
-void ListDirectedWriter::write_line(const FixedLine& line) {
+void ListDirectedWriter::write_text_line(const FixedLine& line) {
   UnitRecord& record = record_;
   record.descriptor = platform::STANDARD_OUTPUT;
   const int32_t line_end = record.pending_line_end ? LINE_END_LENGTH : 0;
@@ -129,7 +129,19 @@ void ListDirectedWriter::write_line(const FixedLine& line) {
   record.position = 0;
   runtime::write_record_bytes(services_, platform::STANDARD_OUTPUT,
                               line.with_line_end() + LINE_END_LENGTH - line_end,
-                              line_end + line.length(), line.length() != 0);
+                              line_end + line.length(), true);
+}
+
+// An empty line writes only the line end that the previous line may owe, whose failure is
+// never reported.
+void ListDirectedWriter::write_empty_line() {
+  UnitRecord& record = record_;
+  record.descriptor = platform::STANDARD_OUTPUT;
+  const int32_t line_end = record.pending_line_end ? LINE_END_LENGTH : 0;
+  record.pending_line_end = true;
+  record.position = 0;
+  runtime::write_record_bytes(services_, platform::STANDARD_OUTPUT,
+                              LINE_END.data() + LINE_END_LENGTH - line_end, line_end, false);
 }
 
 // Two fields and two texts of at most one piece each fit one record with room to spare: no

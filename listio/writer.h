@@ -79,8 +79,15 @@ class ListDirectedWriter {
   void end_write();
 
   // A whole statement of one fixed text: the same bytes, write calls and failures as
-  // begin_write, write_text of the text and end_write, without laying the record out.
-  void write_line(const FixedLine& line);
+  // begin_write, write_text of the text and end_write, without laying the record out. Inline,
+  // so that a constant line chooses its way where it is written.
+  void write_line(const FixedLine& line) {
+    if (line.length() == 0) {
+      write_empty_line();
+    } else {
+      write_text_line(line);
+    }
+  }
 
   // A whole statement of a value, a text, a value and a text, as a result line: the same bytes,
   // write calls and failures as begin_write, write_real(first), write_text(first_text),
@@ -90,6 +97,8 @@ class ListDirectedWriter {
                          const FixedLine& second_text);
 
  private:
+  void write_text_line(const FixedLine& line);
+  void write_empty_line();
   void start_record();
   void put(const char* chars, int32_t count);
   void write_real_on_new_record(float value, int32_t width);
