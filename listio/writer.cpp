@@ -56,11 +56,8 @@ void ListDirectedWriter::begin_write() {
   separator_ = false;
 }
 
-// A text that fits the record and one piece is copied whole in that piece; the bytes past its
-// length lie beyond the record's position. Others take the general way.
-static constexpr int32_t TEXT_PIECE = 16;
-static_assert(TEXT_PIECE <= FixedLine::READABLE_LENGTH);
-// A text follows at most one blank.
+// A text that fits the record and one piece is copied whole in that piece; others take the
+// general way. A text follows at most one blank.
 static_assert(VISIBLE_START + RECORD_ROOM + 1 + TEXT_PIECE <= RECORD_CAPACITY);
 
 void ListDirectedWriter::write_text(const FixedLine& line) {
@@ -174,14 +171,11 @@ static_assert(2 * VALUE_FIELD_WIDTH + 2 * TEXT_PIECE < RECORD_ROOM);
 }
 
 // The record's state and the writer's are settled as end_write leaves them, before the write.
-void ListDirectedWriter::write_result_line(float first, const FixedLine& first_text, float second,
-                                           const FixedLine& second_text) {
+void ListDirectedWriter::write_short_result_line(float first, const FixedLine& first_text,
+                                                 float second, const FixedLine& second_text) {
+  assert(first_text.length() <= TEXT_PIECE && second_text.length() <= TEXT_PIECE);
   const int32_t first_length = first_text.length();
   const int32_t second_length = second_text.length();
-  if (first_length > TEXT_PIECE || second_length > TEXT_PIECE) {
-    write_result_line_in_pieces(first, first_text, second, second_text);
-    return;
-  }
   UnitRecord& record = record_;
   record.descriptor = platform::STANDARD_OUTPUT;
   uint8_t* const visible_start = record.buffer.data() + VISIBLE_START;

@@ -52,6 +52,11 @@ class FixedLine {
   int32_t length_;
 };
 
+// A fixed text of at most this many characters that fits the record is copied whole in one
+// piece of this size; the bytes past its length lie beyond the record's position.
+inline constexpr int32_t TEXT_PIECE = 16;
+static_assert(TEXT_PIECE <= FixedLine::READABLE_LENGTH);
+
 // One list-directed output statement on the default output unit: begin_write, any number of
 // write_text and write_real, end_write. Each record goes to the console as it ends, after the
 // CR LF the previous line still owes, both in one write.
@@ -92,9 +97,16 @@ class ListDirectedWriter {
   // A whole statement of a value, a text, a value and a text, as a result line: the same bytes,
   // write calls and failures as begin_write, write_real(first), write_text(first_text),
   // write_real(second), write_text(second_text) and end_write, and the same state after it.
-  // When both texts are short the record holds it all, and it is laid out in one go.
+  // When both texts fit one piece the record holds it all, and it is laid out in one go.
+  // Inline, so that constant texts choose the way where the line is written.
   void write_result_line(float first, const FixedLine& first_text, float second,
-                         const FixedLine& second_text);
+                         const FixedLine& second_text) {
+    if (first_text.length() > TEXT_PIECE || second_text.length() > TEXT_PIECE) {
+      write_result_line_in_pieces(first, first_text, second, second_text);
+    } else {
+      write_short_result_line(first, first_text, second, second_text);
+    }
+  }
 
  private:
   void write_text_line(const FixedLine& line);
@@ -104,6 +116,8 @@ class ListDirectedWriter {
   void write_real_on_new_record(float value, int32_t width);
   void put_value(const RealText& text);
   void end_record();
+  void write_short_result_line(float first, const FixedLine& first_text, float second,
+                               const FixedLine& second_text);
   void write_result_line_in_pieces(float first, const FixedLine& first_text, float second,
                                    const FixedLine& second_text);
 
