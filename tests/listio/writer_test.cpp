@@ -125,6 +125,11 @@ TEST_F(Writer, ResultLineOfTheDialog) {
   ASSERT_EQ(console.writes().size(), 1u);
   EXPECT_EQ(console.writes()[0].bytes, "     100.000000 dollar is       80.700000 euro");
   EXPECT_EQ(console.writes()[0].bytes.size(), 46u);
+  // The same statement in one go, after the line above, which owes its line end.
+  writer().write_result_line(100.0f, listio::FixedLine(" dollar is "),
+                             std::bit_cast<float>(0x42A16666u), listio::FixedLine(" euro"));
+  ASSERT_EQ(console.writes().size(), 2u);
+  EXPECT_EQ(console.writes()[1].bytes, "\r\n     100.000000 dollar is       80.700000 euro");
 }
 
 // Texts of every length a value can have, each placed at the start of a record, after a value
