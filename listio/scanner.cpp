@@ -172,8 +172,13 @@ void ValueScanner::scan_value_by_bytes(InputItem item, bool collected) {
     switch (byte_class) {
       case ByteClass::BLANK_OR_TAB:
         if ((value_length_ == 0 && repeat_left_ == 0) || form_ == Form::PARENTHESIZED) {
-          // Every blank or tab of the run would be skipped alike.
+          // Every blank or tab of the run would be skipped alike, and the next record read
+          // when the run goes on to the end of this one.
           skip_blanks(console.shared);
+          while (console.shared.position > console.shared.last) {
+            read_record(console);
+            skip_blanks(console.shared);
+          }
           continue;
         }
         last_separator_ = BLANK;

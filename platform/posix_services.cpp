@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
@@ -13,6 +12,7 @@
 
 #include "platform/platform_services.h"
 #include "platform/posix_io.h"
+#include "platform/posix_system_call.h"
 
 namespace platform {
 
@@ -41,26 +41,28 @@ static bool wait_until_ready(int32_t descriptor, short events) {
   return ready > 0;
 }
 
-// The rest of a read whose first call failed: made again while a signal interrupts it or a
-// non-blocking descriptor has nothing yet, for which it waits as a blocking read would. Out of
-// line, so that the common case of one read that succeeds pays for none of it.
-[[gnu::noinline]] static ssize_t read_again(int32_t descriptor, uint8_t* buffer, int32_t capacity) {
-  for (;;) {
+// The rest of a read whose first call returned the error `failed`: made again while a signal
+// interrupts it or a non-blocking descriptor has nothing yet, for which it waits as a blocking
+// read would. On failure errno tells why. Out of line, so that the common case of one read
+// that succeeds pays for none of it.
+[[gnu::noinline]] static ssize_t read_again(int32_t descriptor, uint8_t* buffer, int32_t capacity,
+                                            ssize_t failed) {
+  ssize_t result = failed;
+  do {
+    errno = static_cast<int>(-result);
     if (errno != EINTR && (!would_block(errno) || !wait_until_ready(descriptor, POLLIN))) {
       return -1;
     }
-    const ssize_t count = ::read(descriptor, buffer, static_cast<size_t>(capacity));
-    if (count >= 0) {
-      return count;
-    }
-  }
+    result = read_call(descriptor, buffer, static_cast<size_t>(capacity));
+  } while (result < 0);
+  return result;
 }
 
 // One read(), made again while a signal interrupts it or a non-blocking descriptor has nothing
-// yet; then it waits for input as a blocking read would.
+// yet; then it waits for input as a blocking read would. On failure errno tells why.
 static ssize_t read_once(int32_t descriptor, uint8_t* buffer, int32_t capacity) {
-  const ssize_t count = ::read(descriptor, buffer, static_cast<size_t>(capacity));
-  return count >= 0 ? count : read_again(descriptor, buffer, capacity);
+  const ssize_t count = read_call(descriptor, buffer, static_cast<size_t>(capacity));
+  return count >= 0 ? count : read_again(descriptor, buffer, capacity, count);
 }
 
 namespace detail {
@@ -169,23 +171,6 @@ WriteError write_error_for(int error_number, bool descriptor_open) {
   }
 }
 
-// One write() of the system: the count written, or minus the error number. On x86-64 Linux
-// the system call is made here, without the C library's wrapper: the call keeps every register
-// but two, so that the caller of a write that completes at once saves nothing around it.
-static ssize_t write_call(int32_t descriptor, const uint8_t* bytes, size_t count) {
-#if defined(__linux__) && defined(__x86_64__)
-  ssize_t result = SYS_write;
-  asm volatile("syscall"
-               : "+a"(result)
-               : "D"(descriptor), "S"(bytes), "d"(count)
-               : "rcx", "r11", "memory");
-  return result;
-#else
-  const ssize_t result = ::write(descriptor, bytes, count);
-  return result >= 0 ? result : -errno;
-#endif
-}
-
 // True when a write that made no progress may be made again: a signal interrupted it, or its
 // non-blocking descriptor was full and is ready now.
 static bool may_repeat_write(ssize_t written, int32_t descriptor) {
@@ -251,9 +236,11 @@ class SystemServices final : public PlatformServices {
   }
 
   int32_t read(int32_t descriptor, uint8_t* buffer, int32_t capacity) override {
-    StandardDescriptor* standard = standard_descriptor(descriptor);
-    if (standard != nullptr && standard->terminal) {
-      return detail::read_terminal(descriptor, buffer, capacity, standard->terminal_state);
+    if (descriptor >= 0 && descriptor < STANDARD_DESCRIPTOR_COUNT) {
+      const StandardDescriptor& standard = standard_descriptors_[static_cast<size_t>(descriptor)];
+      if (!standard.known || standard.terminal) {
+        return read_standard(descriptor, buffer, capacity);
+      }
     }
     return detail::read_plain(descriptor, buffer, capacity);
   }
@@ -287,6 +274,16 @@ class SystemServices final : public PlatformServices {
       standard.known = true;
     }
     return &standard;
+  }
+
+  // read of a standard descriptor at its first use or of a terminal. Out of line, so that the
+  // usual read of a file or a pipe saves no registers for it.
+  [[gnu::noinline]] int32_t read_standard(int32_t descriptor, uint8_t* buffer, int32_t capacity) {
+    StandardDescriptor& standard = *standard_descriptor(descriptor);
+    if (standard.terminal) {
+      return detail::read_terminal(descriptor, buffer, capacity, standard.terminal_state);
+    }
+    return detail::read_plain(descriptor, buffer, capacity);
   }
 
   std::array<StandardDescriptor, STANDARD_DESCRIPTOR_COUNT> standard_descriptors_{};

@@ -543,6 +543,47 @@ TEST_F(GeneratedScanning, ValuesEndingAtTheEndOfAFullRecordGiveTheSameValuesWhol
   }
 }
 
+// Runs of blanks and tabs are skipped a block of bytes at a time, and the bytes left at the end
+// of a record in the block that ends it. Runs before a value and after it, of every length up
+// to past four blocks, start at every place in the first blocks of a record and end at every
+// place around its end and in the next record; blanks, tabs and both mixed, with a tab also
+// as the last byte of a run. Against a pipe read a byte at a time, whose records of one byte
+// are skipped byte by byte.
+TEST_F(GeneratedScanning, BlankRunsAroundEveryBlockAndRecordEndGiveTheValuesOfAByteAtATime) {
+  constexpr std::array<std::string_view, 4> FILLS = {" ", "\t", " \t", "  \t"};
+  constexpr int32_t LONGEST_RUN = 70;
+  constexpr int32_t EARLY_STARTS = 34;
+  constexpr int32_t ENDS_AROUND_RECORD_END = 17;
+  // The first statement takes the text before the comma and the amount after the run, the
+  // second the answer on the next line.
+  const Statements statements{{2, 1}, 0b010};
+  auto check = [&](int32_t run_start, int32_t length, std::string_view fill) {
+    std::string run;
+    while (static_cast<int32_t>(run.size()) < length) {
+      run += fill;
+    }
+    run.resize(static_cast<size_t>(length));
+    const std::string input =
+        std::string(static_cast<size_t>(run_start - 1), 'a') + "," + run + "7" + run + "\ne\n";
+    SCOPED_TRACE(::testing::Message()
+                 << "run of " << length << " at " << run_start << ": " << escaped(input));
+    expect_same(DeviceKind::PIPE, whole_reads(input), byte_reads(input), statements);
+  };
+  for (std::string_view fill : FILLS) {
+    for (int32_t length = 0; length <= LONGEST_RUN; ++length) {
+      for (int32_t run_start = 1; run_start <= EARLY_STARTS; ++run_start) {
+        check(run_start, length, fill);
+      }
+      for (int32_t run_end = listio::RECORD_CAPACITY - ENDS_AROUND_RECORD_END;
+           run_end <= listio::RECORD_CAPACITY + ENDS_AROUND_RECORD_END; ++run_end) {
+        if (run_end - length > EARLY_STARTS) {
+          check(run_end - length, length, fill);
+        }
+      }
+    }
+  }
+}
+
 // Lines as a dialog's answers and amounts are typed, one value that fills its line, and now
 // and then another line.
 constexpr std::array<std::string_view, 4> ANSWER_LINES = {"d", "e", "x", "dollar"};
