@@ -710,8 +710,8 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
 
 // The digits of a plain number before its exponent, from `at`. When the first eight bytes hold
 // the point, the point is taken out of the word, the byte after the word moving in at its top,
-// and the digits are read at once, with up to seven more from the next word; other texts are
-// read by read_long_plain_digits. False for a text that is not a plain number.
+// and the digits are read at once, with the rest from the next two words; other texts are read
+// by read_long_plain_digits. False for a text that is not a plain number.
 [[gnu::always_inline]] static inline bool read_plain_digits(const uint8_t* at,
                                                             const uint8_t* text_end,
                                                             PlainNumber& number,
@@ -741,17 +741,29 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
     end = at + run + 1;
     return run != 0;
   }
-  // Eight digits, the last of them after the word: up to seven more follow in the next word.
+  // Eight digits, the last of them after the word: more follow in the next words, up to
+  // MAX_DIGITS_IN_64_BITS in all.
   const uint8_t* const rest = at + SWAR_DIGITS + 1;
   const uint64_t more = load_bytes(rest, text_end) ^ ZERO_BYTES;
   const int32_t more_run = digit_run(more);
-  if (more_run == SWAR_DIGITS) {
-    return read_long_plain_digits(at, text_end, number, end);
+  if (more_run < SWAR_DIGITS) {
+    number.integer = eight_digits_value(digits) * POWERS_OF_TEN[static_cast<size_t>(more_run)] +
+                     eight_digits_value(leading_digits(more, more_run));
+    number.exponent = integer_run - SWAR_DIGITS - more_run;
+    end = rest + more_run;
+    return true;
   }
-  number.integer = eight_digits_value(digits) * POWERS_OF_TEN[static_cast<size_t>(more_run)] +
-                   eight_digits_value(leading_digits(more, more_run));
-  number.exponent = integer_run - SWAR_DIGITS - more_run;
-  end = rest + more_run;
+  const uint8_t* const last = rest + SWAR_DIGITS;
+  const uint64_t last_word = load_bytes(last, text_end) ^ ZERO_BYTES;
+  const int32_t last_run = digit_run(last_word);
+  if (2 * SWAR_DIGITS + last_run > MAX_DIGITS_IN_64_BITS) {
+    return false;
+  }
+  number.integer = (eight_digits_value(digits) * EIGHT_DIGIT_SCALE + eight_digits_value(more)) *
+                       POWERS_OF_TEN[static_cast<size_t>(last_run)] +
+                   eight_digits_value(leading_digits(last_word, last_run));
+  number.exponent = integer_run - 2 * SWAR_DIGITS - last_run;
+  end = last + last_run;
   return true;
 }
 
@@ -818,6 +830,15 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
                                                                    int64_t exponent,
                                                                    bool negative) {
   drop_trailing_zeros(integer, count, exponent);
+  if (exponent > -SMALL_DECIMAL_EXPONENT_LIMIT && exponent < SMALL_DECIMAL_EXPONENT_LIMIT) {
+    // The digits' value lies between 1 and 2^64, whose low 16 bits are zero, and the power
+    // between 10^-63 and 10^63: convert_exactly's result is a normal binary64 value, and its
+    // products meet neither end of the extended range.
+    const uint64_t bits = normal_double_bits(
+        scale_by_small_power_of_ten(digits_to_extended(integer), static_cast<int32_t>(exponent)));
+    return check_range(true, negative,
+                       {std::bit_cast<double>(bits), DoubleStatus::EXACT_OR_ROUNDED});
+  }
   return check_range(true, negative, convert_exactly({integer, count, exponent}));
 }
 
@@ -881,7 +902,10 @@ constexpr int32_t MAX_PLAIN_LENGTH = 1 + MAX_DIGITS_IN_64_BITS + 1 + 2 + MAX_PLA
   return conversion;
 }
 
-[[gnu::flatten]] RealConversion convert_real_text(const uint8_t* text, int32_t length) {
+// Out of line whatever its size, so that the link-time optimizer does not merge the whole
+// conversion into a caller's loop (the benchmark's, the fuzzer's) on some builds and not others.
+[[gnu::flatten, gnu::noinline]] RealConversion convert_real_text(const uint8_t* text,
+                                                                 int32_t length) {
   return conversion_of(convert(text, length));
 }
 

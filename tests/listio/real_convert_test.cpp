@@ -857,6 +857,38 @@ TEST(ScaleByPowerOfTen, UsesOneTableEntryPerNonzeroOctalDigit) {
   EXPECT_EQ(scale_by_power_of_ten(one, 5200), EXTENDED_INFINITY);
 }
 
+// The way of plain numbers: for digit values of up to 80 bits and exponents of two octal digits,
+// the same products as the general scaling, at both ends of the significand and exponent ranges
+// the digits give and on random values.
+TEST(ScaleByPowerOfTen, SmallExponentsGiveTheGeneralProducts) {
+  std::mt19937_64 random(20261219);
+  std::vector<ExtendedReal> values = {{LEADING, 0, BIAS},
+                                      {LEADING, 0, BIAS + 79},
+                                      {ALL_ONES, ALL_ONES_WORD, BIAS},
+                                      {ALL_ONES, ALL_ONES_WORD, BIAS + 79},
+                                      {LEADING | 1, 0x8000, BIAS + 40}};
+  for (int32_t i = 0; i < 200 * SAMPLE_SCALE; ++i) {
+    values.push_back({random() | LEADING, static_cast<uint16_t>(random()),
+                      static_cast<uint16_t>(BIAS + random() % 80)});
+  }
+  int32_t mismatches = 0;
+  for (int32_t exponent = 1 - SMALL_DECIMAL_EXPONENT_LIMIT; exponent < SMALL_DECIMAL_EXPONENT_LIMIT;
+       ++exponent) {
+    for (ExtendedReal x : values) {
+      if (exponent == 0) {
+        x.low = 0;  // the general scaling keeps the low bits only for the exponent 0
+      }
+      const ExtendedReal expected = scale_by_power_of_ten(x, exponent);
+      const ExtendedReal small = scale_by_small_power_of_ten(x, exponent);
+      if (small != expected && mismatches++ < 10) {
+        ADD_FAILURE() << extended_text(x) << " * 10^" << exponent << ": " << extended_text(small)
+                      << ", expected " << extended_text(expected);
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Rounding to binary64.
 
@@ -931,6 +963,30 @@ INSTANTIATE_TEST_SUITE_P(Table, RoundToDoubleCase, testing::ValuesIn(DOUBLE_CASE
                          [](const testing::TestParamInfo<DoubleCase>& param_info) {
                            return std::string(param_info.param.name);
                          });
+
+// The cut of normal_double_bits against round_to_double over the normal binary64 range: random
+// significands and the patterns of the table above, the carry out of bit 79 included.
+TEST(RoundToDouble, NormalDoubleBitsAgreeWithRoundToDoubleOnNormalValues) {
+  std::mt19937_64 random(20261220);
+  std::vector<ExtendedReal> values;
+  for (const DoubleCase& c : DOUBLE_CASES) {
+    values.push_back(c.x);
+  }
+  for (int32_t i = 0; i < 2000 * SAMPLE_SCALE; ++i) {
+    const uint64_t high = random() | LEADING;
+    const uint64_t half_pattern = random() % 2 == 0 ? 0 : (high & ~(bit(27) - 1)) | bit(26);
+    values.push_back({half_pattern != 0 ? half_pattern : high, static_cast<uint16_t>(random() % 2),
+                      static_cast<uint16_t>(BIAS - 1022 + static_cast<int32_t>(random() % 2046))});
+  }
+  values.push_back({ALL_ONES, ALL_ONES_WORD, BIAS - 1023});  // carries to the smallest normal
+  for (const ExtendedReal& x : values) {
+    const DoubleResult expected = round_to_double(x);
+    if (expected.status != DoubleStatus::EXACT_OR_ROUNDED || expected.value == 0.0) {
+      continue;  // outside the normal range
+    }
+    ASSERT_EQ(normal_double_bits(x), bits_of(expected.value)) << extended_text(x);
+  }
+}
 
 // ---------------------------------------------------------------------------------------------
 // The power tables, recomputed with exact integer arithmetic.
