@@ -294,10 +294,12 @@ inline constexpr int32_t SMALL_DECIMAL_EXPONENT_LIMIT = 64;
 // scale_by_power_of_ten for a normalized `x` of at most 80 bits (as digits_to_extended gives it,
 // exponent field EXTENDED_EXPONENT_BIAS to EXTENDED_EXPONENT_BIAS + 79) and an exponent of
 // magnitude below SMALL_DECIMAL_EXPONENT_LIMIT: the same products, without the loop and the
-// range tests, which such factors never need (10^63 is below 2^210, 10^-63 above 2^-210). For
-// the exponent 0 the low 16 bits are cleared all the same, so `x` must then have none.
+// range tests, which such factors never need (10^63 is below 2^210, 10^-63 above 2^-210).
 [[gnu::always_inline]] constexpr ExtendedReal scale_by_small_power_of_ten(ExtendedReal x,
                                                                           int32_t exponent) {
+  if (exponent == 0) {
+    return x;
+  }
   const PowerTable& table = exponent > 0 ? POSITIVE_POWERS : NEGATIVE_POWERS;
   const auto magnitude = static_cast<uint32_t>(exponent > 0 ? exponent : -exponent);
   const uint32_t low_digit = magnitude & detail::OCTAL_DIGIT_MASK;

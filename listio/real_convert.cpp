@@ -526,6 +526,14 @@ DoubleResult convert_exactly(const SignificantDigits& digits) {
   if (digits.exponent < -MAX_DECIMAL_EXPONENT) {
     return {0.0, DoubleStatus::UNDERFLOW};
   }
+  if (digits.exponent > -SMALL_DECIMAL_EXPONENT_LIMIT &&
+      digits.exponent < SMALL_DECIMAL_EXPONENT_LIMIT) {
+    // The digits' value lies between 1 and 2^80 and the power between 10^-63 and 10^63: the
+    // products meet neither end of the extended range and the result is a normal binary64 value.
+    const uint64_t bits = normal_double_bits(scale_by_small_power_of_ten(
+        digits_to_extended(digits.integer), static_cast<int32_t>(digits.exponent)));
+    return {std::bit_cast<double>(bits), DoubleStatus::EXACT_OR_ROUNDED};
+  }
   return round_to_double(scale_by_power_of_ten(digits_to_extended(digits.integer),
                                                static_cast<int32_t>(digits.exponent)));
 }
@@ -830,15 +838,6 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
                                                                    int64_t exponent,
                                                                    bool negative) {
   drop_trailing_zeros(integer, count, exponent);
-  if (exponent > -SMALL_DECIMAL_EXPONENT_LIMIT && exponent < SMALL_DECIMAL_EXPONENT_LIMIT) {
-    // The digits' value lies between 1 and 2^64, whose low 16 bits are zero, and the power
-    // between 10^-63 and 10^63: convert_exactly's result is a normal binary64 value, and its
-    // products meet neither end of the extended range.
-    const uint64_t bits = normal_double_bits(
-        scale_by_small_power_of_ten(digits_to_extended(integer), static_cast<int32_t>(exponent)));
-    return check_range(true, negative,
-                       {std::bit_cast<double>(bits), DoubleStatus::EXACT_OR_ROUNDED});
-  }
   return check_range(true, negative, convert_exactly({integer, count, exponent}));
 }
 

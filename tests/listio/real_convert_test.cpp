@@ -874,10 +874,7 @@ TEST(ScaleByPowerOfTen, SmallExponentsGiveTheGeneralProducts) {
   int32_t mismatches = 0;
   for (int32_t exponent = 1 - SMALL_DECIMAL_EXPONENT_LIMIT; exponent < SMALL_DECIMAL_EXPONENT_LIMIT;
        ++exponent) {
-    for (ExtendedReal x : values) {
-      if (exponent == 0) {
-        x.low = 0;  // the general scaling keeps the low bits only for the exponent 0
-      }
+    for (const ExtendedReal& x : values) {
       const ExtendedReal expected = scale_by_power_of_ten(x, exponent);
       const ExtendedReal small = scale_by_small_power_of_ten(x, exponent);
       if (small != expected && mismatches++ < 10) {
