@@ -375,6 +375,24 @@ constexpr std::array<uint64_t, MAX_EXACT_EXPONENT + 1> EXACT_DIGIT_LIMITS = [] {
   return true;
 }
 
+// Products N * 10^E below 2^64 with E from 0 to 19 (MAX_DIGITS_IN_64_BITS), beyond the reach of
+// exact_product, are formed exactly by the 80-bit path as well, whatever trailing zeros are
+// dropped first: the table entries of 10^1 to 10^27 are the exact powers, and every partial
+// product is below 2^64. A word pair (a, b) left out of a product (a + b below 4) is nonzero only
+// when the factors have 65 - 16a and 65 - 16b significant bits or more, at least 82 together,
+// where a product below 2^64 leaves them at most 65; and the 64-bit result needs no rounding. So
+// convert_exactly gives the cut of N * 10^E, normalized as the digit value N * 10^E would be.
+[[gnu::always_inline]] static inline bool exact_wide_product(uint64_t integer, int64_t exponent,
+                                                             uint32_t& bits) {
+  if (exponent < 0 || exponent > MAX_DIGITS_IN_64_BITS ||
+      integer > UINT64_MAX / POWERS_OF_TEN[static_cast<size_t>(exponent)]) {
+    return false;
+  }
+  const uint64_t product = integer * POWERS_OF_TEN[static_cast<size_t>(exponent)];
+  bits = round_to_float_bits(normal_double_bits(digits_to_extended(product)));
+  return true;
+}
+
 // Digit values N below 2^24 with decimal exponents -1 to -7 are converted with one product by
 // an entry of the negative table, whose truncations and roundings together move the binary64
 // result by less than a relative 2^-51.9. N / 10^k is never a binary32 tie (a dyadic N / 10^k
@@ -494,7 +512,7 @@ constexpr int32_t SMALLEST_NORMAL_FLOAT_FIELD = FLOAT_MIN_EXPONENT + detail::DOU
                                                                       uint32_t& bits) {
   return single_quotient(integer, exponent, bits) || exact_product(integer, exponent, bits) ||
          vanishing(count, exponent, bits) || clear_estimate(integer, count, exponent, bits) ||
-         beyond_single(count, exponent, bits);
+         exact_wide_product(integer, exponent, bits) || beyond_single(count, exponent, bits);
 }
 
 // True with the binary32 bits of the cut digits when a shortcut knows them (or
@@ -860,6 +878,7 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
   const int32_t count = decimal_digit_count(integer);
   if (vanishing(count, number.exponent, bits) ||
       clear_estimate(integer, count, number.exponent, bits) ||
+      exact_wide_product(integer, number.exponent, bits) ||
       beyond_single(count, number.exponent, bits)) {
     return accept_single(true, number.negative, bits);
   }

@@ -1342,6 +1342,41 @@ TEST(RealConvert, AgreesWithItsStagesOnEveryKindOfNumber) {
   }
 }
 
+// Exact products N * 10^E from 2^53 to 2^64, where the 80-bit path is exact and the products
+// nearest a binary32 tie decide: the ties themselves written as integers and with their trailing
+// zeros as an exponent, their neighbours, and products on both sides of 2^64.
+TEST(RealConvert, ExactProductsBelow2To64AgreeWithTheExactPath) {
+  std::mt19937_64 random(20261221);
+  std::vector<std::string> texts;
+  for (int32_t i = 0; i < 2000 * SAMPLE_SCALE; ++i) {
+    // A binary32 tie: a 25-bit odd integer times 2^k, from 2^53 to 2^64.
+    const uint64_t odd = (uint64_t{1} << 24) | random() % (uint64_t{1} << 24) | 1;
+    const uint64_t tie = odd << (29 + random() % 11);
+    for (const int64_t step : {-1, 0, 1}) {
+      std::string digits = std::to_string(tie + static_cast<uint64_t>(step));
+      texts.push_back(digits);
+      int32_t zeros = 0;
+      while (digits.size() > 1 && digits.back() == '0') {
+        digits.pop_back();
+        ++zeros;
+      }
+      texts.push_back(digits + "e" + std::to_string(zeros));
+      if (zeros > 0 && digits.size() > 1) {
+        texts.push_back(digits.substr(0, 1) + "." + digits.substr(1) + "e" +
+                        std::to_string(zeros + static_cast<int32_t>(digits.size()) - 1));
+      }
+    }
+    // Around 2^64: N * 10^E for N near UINT64_MAX / 10^E.
+    const auto exponent = static_cast<size_t>(random() % (MAX_DIGITS_IN_64_BITS + 1));
+    const uint64_t limit = UINT64_MAX / POWERS_OF_TEN[exponent];
+    const uint64_t integer = limit - 2 + random() % 5;
+    texts.push_back(std::to_string(integer) + "e" + std::to_string(exponent));
+  }
+  for (const std::string& text : texts) {
+    ASSERT_NO_FATAL_FAILURE(expect_same(convert(text), convert_exactly_copy(text), text, "wide"));
+  }
+}
+
 // Texts of every shape the one-pass reading of plain numbers meets or turns away: runs of digits
 // around the lengths it reads in one and two words, with leading zeros, 19 and 20 digits in all,
 // exponents of one to six digits around the cap, texts around its longest length, and each of
