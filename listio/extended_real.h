@@ -186,37 +186,48 @@ constexpr uint64_t cut_to_double(uint64_t high, uint16_t low) {
 
 }  // namespace detail
 
+namespace detail {
+
+// The product of multiply_extended for finite normalized factors (exponent fields 1 to 0x7FFE)
+// whose exponent fields sum to between PRODUCT_EXPONENT_OFFSET + 2 and PRODUCT_EXPONENT_OFFSET +
+// 0x7FFD: the product then stays clear of both ends of the exponent range and needs neither the
+// range tests nor more than a one-bit normalization.
+constexpr ExtendedReal multiply_in_range(ExtendedReal x, ExtendedReal y) {
+  const int32_t exponent = x.exponent + y.exponent - PRODUCT_EXPONENT_OFFSET;
+  const Accumulator accumulator = truncated_product(x, y);
+  if (accumulator.high >> (HALF_BITS - 2) == 0) {
+    return multiply_any(x, y);
+  }
+  // The leading bit is bit 95 or, shifted there, bit 94.
+  const bool leading = accumulator.high >> (HALF_BITS - 1) != 0;
+  const uint64_t high =
+      leading ? accumulator.high : accumulator.high << 1 | accumulator.low >> (TWO_WORD_BITS - 1);
+  const uint32_t low = leading ? accumulator.low : accumulator.low << 1;
+  const bool round_up = (low & WORD_MASK) > ROUNDING_HALF;
+  const uint32_t rounded_low = (low >> WORD_BITS) + (round_up ? 1 : 0);
+  const uint64_t rounded_high = high + (rounded_low >> WORD_BITS);
+  const int32_t field = leading ? exponent : exponent - 1;
+  if (rounded_high == 0) {
+    // The carry left 2^80: the significand is 2^79.
+    return {EXTENDED_LEADING_BIT, 0, static_cast<uint16_t>(field + 1)};
+  }
+  return {rounded_high, static_cast<uint16_t>(rounded_low), static_cast<uint16_t>(field)};
+}
+
+}  // namespace detail
+
 // Product of two extended magnitudes, as the conversion forms it: the significands' product is
 // truncated to the word pairs of truncated_product, normalized, and rounded up only when the
 // 16 bits below the result are above 0x8000 (exactly 0x8000 is cut). Infinite when a factor is
 // infinite or the exponent grows past 0x7FFE; zero or subnormal when it falls below the range.
 constexpr ExtendedReal multiply_extended(ExtendedReal x, ExtendedReal y) {
-  // Finite normalized factors whose product stays clear of both ends of the exponent range
-  // need neither the range tests nor more than a one-bit normalization.
   const auto normal_field = [](ExtendedReal factor) {
     return static_cast<uint32_t>(factor.exponent - 1) < EXTENDED_EXPONENT_INFINITY - 1;
   };
   const int32_t exponent = x.exponent + y.exponent - detail::PRODUCT_EXPONENT_OFFSET;
   if (normal_field(x) && normal_field(y) && exponent > 1 &&
       exponent < EXTENDED_EXPONENT_INFINITY - 1) {
-    const detail::Accumulator accumulator = detail::truncated_product(x, y);
-    if (accumulator.high >> (detail::HALF_BITS - 2) != 0) {
-      // The leading bit is bit 95 or, shifted there, bit 94.
-      const bool leading = accumulator.high >> (detail::HALF_BITS - 1) != 0;
-      const uint64_t high =
-          leading ? accumulator.high
-                  : accumulator.high << 1 | accumulator.low >> (detail::TWO_WORD_BITS - 1);
-      const uint32_t low = leading ? accumulator.low : accumulator.low << 1;
-      const bool round_up = (low & detail::WORD_MASK) > detail::ROUNDING_HALF;
-      const uint32_t rounded_low = (low >> detail::WORD_BITS) + (round_up ? 1 : 0);
-      const uint64_t rounded_high = high + (rounded_low >> detail::WORD_BITS);
-      const int32_t field = leading ? exponent : exponent - 1;
-      if (rounded_high == 0) {
-        // The carry left 2^80: the significand is 2^79.
-        return {EXTENDED_LEADING_BIT, 0, static_cast<uint16_t>(field + 1)};
-      }
-      return {rounded_high, static_cast<uint16_t>(rounded_low), static_cast<uint16_t>(field)};
-    }
+    return detail::multiply_in_range(x, y);
   }
   return detail::multiply_any(x, y);
 }
@@ -277,6 +288,32 @@ inline constexpr uint32_t OCTAL_DIGIT_MASK = (uint32_t{1} << OCTAL_DIGIT_BITS) -
              : detail::multiply_powers(x, NEGATIVE_POWERS, static_cast<uint32_t>(-exponent));
 }
 
+// Decimal exponents of magnitude below this have at most two octal digits.
+inline constexpr int32_t SMALL_DECIMAL_EXPONENT_LIMIT = 64;
+
+// scale_by_power_of_ten for a normalized `x` of at most 80 bits (as digits_to_extended gives it,
+// exponent field EXTENDED_EXPONENT_BIAS to EXTENDED_EXPONENT_BIAS + 79) and an exponent of
+// magnitude below SMALL_DECIMAL_EXPONENT_LIMIT: the same products, without the loop and the
+// range tests, which such factors never need (10^63 is below 2^210, 10^-63 above 2^-210).
+[[gnu::always_inline]] constexpr ExtendedReal scale_by_small_power_of_ten(ExtendedReal x,
+                                                                          int32_t exponent) {
+  if (exponent == 0) {
+    return x;
+  }
+  const PowerTable& table = exponent > 0 ? POSITIVE_POWERS : NEGATIVE_POWERS;
+  const auto magnitude = static_cast<uint32_t>(exponent > 0 ? exponent : -exponent);
+  const uint32_t low_digit = magnitude & detail::OCTAL_DIGIT_MASK;
+  const uint32_t high_digit = magnitude >> detail::OCTAL_DIGIT_BITS;
+  x.low = 0;  // only the top 64 bits of the digits' value take part
+  if (low_digit != 0) {
+    x = detail::multiply_in_range(x, table[low_digit - 1]);
+  }
+  if (high_digit != 0) {
+    x = detail::multiply_in_range(x, table[POWERS_PER_OCTAL_DIGIT + high_digit - 1]);
+  }
+  return x;
+}
+
 // The binary64 value of an extended magnitude. The significand is cut to 53 bits by the rule of
 // detail::cut_to_double (not round to nearest: a discarded part of one half, or of one half
 // plus less than 2^25 units of bit 0, is cut). Unbiased exponents from 1024 up overflow (the
@@ -313,6 +350,17 @@ constexpr DoubleResult round_to_double(ExtendedReal x) {
   return {std::bit_cast<double>(biased << detail::DOUBLE_FRACTION_BITS |
                                 (kept & detail::DOUBLE_FRACTION_MASK)),
           DoubleStatus::EXACT_OR_ROUNDED};
+}
+
+// The binary64 bits of round_to_double for an extended value whose result is a normal binary64
+// value, unbiased exponent -1022 to 1023 after the carry: the same cut, without the range tests.
+constexpr uint64_t normal_double_bits(ExtendedReal x) {
+  const uint64_t kept = detail::cut_to_double(x.high, x.low);
+  const auto carry = static_cast<int32_t>(kept >> (detail::DOUBLE_FRACTION_BITS + 1));
+  const auto biased = static_cast<uint64_t>(x.exponent - EXTENDED_EXPONENT_BIAS +
+                                            detail::DOUBLE_EXPONENT_BIAS + carry);
+  // A carry leaves 2^53, whose fraction bits are zero either way.
+  return (biased << detail::DOUBLE_FRACTION_BITS) | (kept & detail::DOUBLE_FRACTION_MASK);
 }
 
 }  // namespace listio

@@ -375,6 +375,24 @@ constexpr std::array<uint64_t, MAX_EXACT_EXPONENT + 1> EXACT_DIGIT_LIMITS = [] {
   return true;
 }
 
+// Products N * 10^E below 2^64 with E from 0 to 19 (MAX_DIGITS_IN_64_BITS), beyond the reach of
+// exact_product, are formed exactly by the 80-bit path as well, whatever trailing zeros are
+// dropped first: the table entries of 10^1 to 10^27 are the exact powers, and every partial
+// product is below 2^64. A word pair (a, b) left out of a product (a + b below 4) is nonzero only
+// when the factors have 65 - 16a and 65 - 16b significant bits or more, at least 82 together,
+// where a product below 2^64 leaves them at most 65; and the 64-bit result needs no rounding. So
+// convert_exactly gives the cut of N * 10^E, normalized as the digit value N * 10^E would be.
+[[gnu::always_inline]] static inline bool exact_wide_product(uint64_t integer, int64_t exponent,
+                                                             uint32_t& bits) {
+  if (exponent < 0 || exponent > MAX_DIGITS_IN_64_BITS ||
+      integer > UINT64_MAX / POWERS_OF_TEN[static_cast<size_t>(exponent)]) {
+    return false;
+  }
+  const uint64_t product = integer * POWERS_OF_TEN[static_cast<size_t>(exponent)];
+  bits = round_to_float_bits(normal_double_bits(digits_to_extended(product)));
+  return true;
+}
+
 // Digit values N below 2^24 with decimal exponents -1 to -7 are converted with one product by
 // an entry of the negative table, whose truncations and roundings together move the binary64
 // result by less than a relative 2^-51.9. N / 10^k is never a binary32 tie (a dyadic N / 10^k
@@ -494,7 +512,7 @@ constexpr int32_t SMALLEST_NORMAL_FLOAT_FIELD = FLOAT_MIN_EXPONENT + detail::DOU
                                                                       uint32_t& bits) {
   return single_quotient(integer, exponent, bits) || exact_product(integer, exponent, bits) ||
          vanishing(count, exponent, bits) || clear_estimate(integer, count, exponent, bits) ||
-         beyond_single(count, exponent, bits);
+         exact_wide_product(integer, exponent, bits) || beyond_single(count, exponent, bits);
 }
 
 // True with the binary32 bits of the cut digits when a shortcut knows them (or
@@ -525,6 +543,14 @@ DoubleResult convert_exactly(const SignificantDigits& digits) {
   }
   if (digits.exponent < -MAX_DECIMAL_EXPONENT) {
     return {0.0, DoubleStatus::UNDERFLOW};
+  }
+  if (digits.exponent > -SMALL_DECIMAL_EXPONENT_LIMIT &&
+      digits.exponent < SMALL_DECIMAL_EXPONENT_LIMIT) {
+    // The digits' value lies between 1 and 2^80 and the power between 10^-63 and 10^63: the
+    // products meet neither end of the extended range and the result is a normal binary64 value.
+    const uint64_t bits = normal_double_bits(scale_by_small_power_of_ten(
+        digits_to_extended(digits.integer), static_cast<int32_t>(digits.exponent)));
+    return {std::bit_cast<double>(bits), DoubleStatus::EXACT_OR_ROUNDED};
   }
   return round_to_double(scale_by_power_of_ten(digits_to_extended(digits.integer),
                                                static_cast<int32_t>(digits.exponent)));
@@ -710,8 +736,8 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
 
 // The digits of a plain number before its exponent, from `at`. When the first eight bytes hold
 // the point, the point is taken out of the word, the byte after the word moving in at its top,
-// and the digits are read at once, with up to seven more from the next word; other texts are
-// read by read_long_plain_digits. False for a text that is not a plain number.
+// and the digits are read at once, with the rest from the next two words; other texts are read
+// by read_long_plain_digits. False for a text that is not a plain number.
 [[gnu::always_inline]] static inline bool read_plain_digits(const uint8_t* at,
                                                             const uint8_t* text_end,
                                                             PlainNumber& number,
@@ -741,17 +767,29 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
     end = at + run + 1;
     return run != 0;
   }
-  // Eight digits, the last of them after the word: up to seven more follow in the next word.
+  // Eight digits, the last of them after the word: more follow in the next words, up to
+  // MAX_DIGITS_IN_64_BITS in all.
   const uint8_t* const rest = at + SWAR_DIGITS + 1;
   const uint64_t more = load_bytes(rest, text_end) ^ ZERO_BYTES;
   const int32_t more_run = digit_run(more);
-  if (more_run == SWAR_DIGITS) {
-    return read_long_plain_digits(at, text_end, number, end);
+  if (more_run < SWAR_DIGITS) {
+    number.integer = eight_digits_value(digits) * POWERS_OF_TEN[static_cast<size_t>(more_run)] +
+                     eight_digits_value(leading_digits(more, more_run));
+    number.exponent = integer_run - SWAR_DIGITS - more_run;
+    end = rest + more_run;
+    return true;
   }
-  number.integer = eight_digits_value(digits) * POWERS_OF_TEN[static_cast<size_t>(more_run)] +
-                   eight_digits_value(leading_digits(more, more_run));
-  number.exponent = integer_run - SWAR_DIGITS - more_run;
-  end = rest + more_run;
+  const uint8_t* const last = rest + SWAR_DIGITS;
+  const uint64_t last_word = load_bytes(last, text_end) ^ ZERO_BYTES;
+  const int32_t last_run = digit_run(last_word);
+  if (2 * SWAR_DIGITS + last_run > MAX_DIGITS_IN_64_BITS) {
+    return false;
+  }
+  number.integer = (eight_digits_value(digits) * EIGHT_DIGIT_SCALE + eight_digits_value(more)) *
+                       POWERS_OF_TEN[static_cast<size_t>(last_run)] +
+                   eight_digits_value(leading_digits(last_word, last_run));
+  number.exponent = integer_run - 2 * SWAR_DIGITS - last_run;
+  end = last + last_run;
   return true;
 }
 
@@ -840,6 +878,7 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
   const int32_t count = decimal_digit_count(integer);
   if (vanishing(count, number.exponent, bits) ||
       clear_estimate(integer, count, number.exponent, bits) ||
+      exact_wide_product(integer, number.exponent, bits) ||
       beyond_single(count, number.exponent, bits)) {
     return accept_single(true, number.negative, bits);
   }
@@ -881,7 +920,10 @@ constexpr int32_t MAX_PLAIN_LENGTH = 1 + MAX_DIGITS_IN_64_BITS + 1 + 2 + MAX_PLA
   return conversion;
 }
 
-[[gnu::flatten]] RealConversion convert_real_text(const uint8_t* text, int32_t length) {
+// Out of line whatever its size, so that the link-time optimizer does not merge the whole
+// conversion into a caller's loop (the benchmark's, the fuzzer's) on some builds and not others.
+[[gnu::flatten, gnu::noinline]] RealConversion convert_real_text(const uint8_t* text,
+                                                                 int32_t length) {
   return conversion_of(convert(text, length));
 }
 

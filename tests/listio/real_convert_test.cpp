@@ -857,6 +857,35 @@ TEST(ScaleByPowerOfTen, UsesOneTableEntryPerNonzeroOctalDigit) {
   EXPECT_EQ(scale_by_power_of_ten(one, 5200), EXTENDED_INFINITY);
 }
 
+// The way of plain numbers: for digit values of up to 80 bits and exponents of two octal digits,
+// the same products as the general scaling, at both ends of the significand and exponent ranges
+// the digits give and on random values.
+TEST(ScaleByPowerOfTen, SmallExponentsGiveTheGeneralProducts) {
+  std::mt19937_64 random(20261219);
+  std::vector<ExtendedReal> values = {{LEADING, 0, BIAS},
+                                      {LEADING, 0, BIAS + 79},
+                                      {ALL_ONES, ALL_ONES_WORD, BIAS},
+                                      {ALL_ONES, ALL_ONES_WORD, BIAS + 79},
+                                      {LEADING | 1, 0x8000, BIAS + 40}};
+  for (int32_t i = 0; i < 200 * SAMPLE_SCALE; ++i) {
+    values.push_back({random() | LEADING, static_cast<uint16_t>(random()),
+                      static_cast<uint16_t>(BIAS + random() % 80)});
+  }
+  int32_t mismatches = 0;
+  for (int32_t exponent = 1 - SMALL_DECIMAL_EXPONENT_LIMIT; exponent < SMALL_DECIMAL_EXPONENT_LIMIT;
+       ++exponent) {
+    for (const ExtendedReal& x : values) {
+      const ExtendedReal expected = scale_by_power_of_ten(x, exponent);
+      const ExtendedReal small = scale_by_small_power_of_ten(x, exponent);
+      if (small != expected && mismatches++ < 10) {
+        ADD_FAILURE() << extended_text(x) << " * 10^" << exponent << ": " << extended_text(small)
+                      << ", expected " << extended_text(expected);
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Rounding to binary64.
 
@@ -931,6 +960,30 @@ INSTANTIATE_TEST_SUITE_P(Table, RoundToDoubleCase, testing::ValuesIn(DOUBLE_CASE
                          [](const testing::TestParamInfo<DoubleCase>& param_info) {
                            return std::string(param_info.param.name);
                          });
+
+// The cut of normal_double_bits against round_to_double over the normal binary64 range: random
+// significands and the patterns of the table above, the carry out of bit 79 included.
+TEST(RoundToDouble, NormalDoubleBitsAgreeWithRoundToDoubleOnNormalValues) {
+  std::mt19937_64 random(20261220);
+  std::vector<ExtendedReal> values;
+  for (const DoubleCase& c : DOUBLE_CASES) {
+    values.push_back(c.x);
+  }
+  for (int32_t i = 0; i < 2000 * SAMPLE_SCALE; ++i) {
+    const uint64_t high = random() | LEADING;
+    const uint64_t half_pattern = random() % 2 == 0 ? 0 : (high & ~(bit(27) - 1)) | bit(26);
+    values.push_back({half_pattern != 0 ? half_pattern : high, static_cast<uint16_t>(random() % 2),
+                      static_cast<uint16_t>(BIAS - 1022 + static_cast<int32_t>(random() % 2046))});
+  }
+  values.push_back({ALL_ONES, ALL_ONES_WORD, BIAS - 1023});  // carries to the smallest normal
+  for (const ExtendedReal& x : values) {
+    const DoubleResult expected = round_to_double(x);
+    if (expected.status != DoubleStatus::EXACT_OR_ROUNDED || expected.value == 0.0) {
+      continue;  // outside the normal range
+    }
+    ASSERT_EQ(normal_double_bits(x), bits_of(expected.value)) << extended_text(x);
+  }
+}
 
 // ---------------------------------------------------------------------------------------------
 // The power tables, recomputed with exact integer arithmetic.
@@ -1286,6 +1339,41 @@ TEST(RealConvert, AgreesWithItsStagesOnEveryKindOfNumber) {
       ASSERT_NO_FATAL_FAILURE(
           expect_same(exact, convert_by_stages(signed_text), signed_text, "stages"));
     }
+  }
+}
+
+// Exact products N * 10^E from 2^53 to 2^64, where the 80-bit path is exact and the products
+// nearest a binary32 tie decide: the ties themselves written as integers and with their trailing
+// zeros as an exponent, their neighbours, and products on both sides of 2^64.
+TEST(RealConvert, ExactProductsBelow2To64AgreeWithTheExactPath) {
+  std::mt19937_64 random(20261221);
+  std::vector<std::string> texts;
+  for (int32_t i = 0; i < 2000 * SAMPLE_SCALE; ++i) {
+    // A binary32 tie: a 25-bit odd integer times 2^k, from 2^53 to 2^64.
+    const uint64_t odd = (uint64_t{1} << 24) | random() % (uint64_t{1} << 24) | 1;
+    const uint64_t tie = odd << (29 + random() % 11);
+    for (const int64_t step : {-1, 0, 1}) {
+      std::string digits = std::to_string(tie + static_cast<uint64_t>(step));
+      texts.push_back(digits);
+      int32_t zeros = 0;
+      while (digits.size() > 1 && digits.back() == '0') {
+        digits.pop_back();
+        ++zeros;
+      }
+      texts.push_back(digits + "e" + std::to_string(zeros));
+      if (zeros > 0 && digits.size() > 1) {
+        texts.push_back(digits.substr(0, 1) + "." + digits.substr(1) + "e" +
+                        std::to_string(zeros + static_cast<int32_t>(digits.size()) - 1));
+      }
+    }
+    // Around 2^64: N * 10^E for N near UINT64_MAX / 10^E.
+    const auto exponent = static_cast<size_t>(random() % (MAX_DIGITS_IN_64_BITS + 1));
+    const uint64_t limit = UINT64_MAX / POWERS_OF_TEN[exponent];
+    const uint64_t integer = limit - 2 + random() % 5;
+    texts.push_back(std::to_string(integer) + "e" + std::to_string(exponent));
+  }
+  for (const std::string& text : texts) {
+    ASSERT_NO_FATAL_FAILURE(expect_same(convert(text), convert_exactly_copy(text), text, "wide"));
   }
 }
 
