@@ -116,14 +116,21 @@ void ListDirectedWriter::end_write() {
   end_record();
 }
 
-// The record's state is settled before the write: a failure that is reported ends the
-// program, whose exit then finds the line end owed as it would after the write, and drops it.
-void ListDirectedWriter::write_text_line(const FixedLine& line) {
+// Settles the record as a fixed line on standard output leaves it and returns the length of
+// the line end the previous line owes (0 or LINE_END_LENGTH).
+[[gnu::always_inline]] inline int32_t ListDirectedWriter::start_fixed_line() {
   UnitRecord& record = record_;
   record.descriptor = platform::STANDARD_OUTPUT;
   const int32_t line_end = record.pending_line_end ? LINE_END_LENGTH : 0;
   record.pending_line_end = true;
   record.position = 0;
+  return line_end;
+}
+
+// The record's state is settled before the write: a failure that is reported ends the
+// program, whose exit then finds the line end owed as it would after the write, and drops it.
+void ListDirectedWriter::write_text_line(const FixedLine& line) {
+  const int32_t line_end = start_fixed_line();
   runtime::write_record_bytes(services_, platform::STANDARD_OUTPUT,
                               line.with_line_end() + LINE_END_LENGTH - line_end,
                               line_end + line.length(), true);
@@ -132,11 +139,7 @@ void ListDirectedWriter::write_text_line(const FixedLine& line) {
 // An empty line writes only the line end that the previous line may owe, whose failure is
 // never reported.
 void ListDirectedWriter::write_empty_line() {
-  UnitRecord& record = record_;
-  record.descriptor = platform::STANDARD_OUTPUT;
-  const int32_t line_end = record.pending_line_end ? LINE_END_LENGTH : 0;
-  record.pending_line_end = true;
-  record.position = 0;
+  const int32_t line_end = start_fixed_line();
   runtime::write_record_bytes(services_, platform::STANDARD_OUTPUT,
                               LINE_END.data() + LINE_END_LENGTH - line_end, line_end, false);
 }
