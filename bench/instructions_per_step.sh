@@ -134,13 +134,13 @@ done
 if [ "$profile" = 1 ] && command -v callgrind_annotate > /dev/null; then
   echo
   echo "dollar-euro, $((steps + 1)) steps, inclusive instructions per function:"
-  callgrind_annotate --inclusive=yes "$work/program.long.callgrind" 2> /dev/null | sed -n '/^Ir/,$p' | head -45
+  callgrind_annotate --inclusive=yes "$work/program.long.callgrind" 2> /dev/null | sed -n '/^Ir/,$p' | sed -n 1,45p
   echo
   echo "dollar-euro, $((steps + 1)) steps, exclusive instructions per function:"
-  callgrind_annotate "$work/program.long.callgrind" 2> /dev/null | sed -n '/^Ir/,$p' | head -45
+  callgrind_annotate "$work/program.long.callgrind" 2> /dev/null | sed -n '/^Ir/,$p' | sed -n 1,45p
   for session in leading trailing; do
     echo
     echo "dollar-euro, $padded_steps amount lines with $blanks $session blanks, exclusive instructions per function:"
-    callgrind_annotate "$work/program.$session.callgrind" 2> /dev/null | sed -n '/^Ir/,$p' | head -12
+    callgrind_annotate "$work/program.$session.callgrind" 2> /dev/null | sed -n '/^Ir/,$p' | sed -n 1,12p
   done
 fi
