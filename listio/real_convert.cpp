@@ -928,8 +928,10 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
 }
 
 // Any text but a plain number: scanned and cut in full, then each shortcut, else the exact path,
-// then the checks.
-[[gnu::always_inline]] static inline Outcome convert_general(const uint8_t* text, int32_t length) {
+// then the checks. Out of line, so that the plain numbers' path, which runs far more often, keeps
+// its registers and stack frame to what it needs itself.
+[[gnu::flatten, gnu::noinline]] static Outcome convert_general(const uint8_t* text,
+                                                               int32_t length) {
   const ScanResult number = scan_number(text, length);
   const SignificantDigits digits = cut_digits(number);
   uint32_t bits = 0;
