@@ -160,40 +160,41 @@ ScanResult scan_number(const uint8_t* text, int32_t length) {
   const auto byte_at = [text_end](const uint8_t* at) { return at < text_end ? *at : END_OF_TEXT; };
   const auto offset = [text](const uint8_t* at) { return static_cast<int32_t>(at - text); };
   const auto skip_zeros = [text_end](const uint8_t* at) { return skip_zero_digits(at, text_end); };
-  // Takes a run of digits into the value; the integer of the stored digits is exact as long
-  // as every digit of the run is stored and at most 19 are. Past the 19th digit taken the value
-  // is no longer used, and words of digits are only counted.
+  // Takes a run of digits, the first 19 stored digits of the number into the value: all of
+  // them, exactly, as long as every digit of the run is stored. Past the 19th the words of digits
+  // are only counted.
   uint64_t value = 0;
   int32_t exact_room = MAX_DIGITS_IN_64_BITS;  // digits that the value can still take exactly
   const auto take_digits = [text_end, &value, &exact_room](const uint8_t* at) {
+    // The first `count` (1 to 8) digit values of a word into the value.
+    const auto take = [&value](uint64_t values, int32_t count) {
+      // The digits move to the top bytes; the bytes below them read as leading zeros.
+      const uint64_t leading = values << (BYTE_BITS * (SWAR_DIGITS - count));
+      value = value * POWERS_OF_TEN[static_cast<size_t>(count)] + eight_digits_value(leading);
+    };
     while (text_end - at >= SWAR_DIGITS) {
       uint64_t word = 0;
       std::memcpy(&word, at, sizeof word);
       const uint64_t values = word ^ ZERO_BYTES;  // digits become 0 to 9, other bytes 10 up
       // The high bit of each byte that is not a digit; carries reach only bytes after one.
       const uint64_t others = ((values + TEN_TO_HIGH_BIT) | values) & HIGH_BITS;
-      if (others == 0) {
-        if (exact_room >= SWAR_DIGITS) {
-          value = value * EIGHT_DIGIT_SCALE + eight_digits_value(values);
-        }
-        exact_room -= SWAR_DIGITS;
-        at += SWAR_DIGITS;
-        continue;
-      }
-      const int32_t taken = std::countr_zero(others) / BYTE_BITS;
-      if (taken != 0 && exact_room >= taken) {
-        // The digits move to the top bytes; the bytes below them read as leading zeros.
-        const uint64_t leading = values << (BYTE_BITS * (SWAR_DIGITS - taken));
-        value = value * POWERS_OF_TEN[static_cast<size_t>(taken)] + eight_digits_value(leading);
+      const int32_t taken = others == 0 ? SWAR_DIGITS : std::countr_zero(others) / BYTE_BITS;
+      const int32_t exact = taken < exact_room ? taken : exact_room;
+      if (exact > 0) {
+        take(values, exact);
       }
       exact_room -= taken;
-      return at + taken;
+      at += taken;
+      if (taken != SWAR_DIGITS) {
+        return at;
+      }
     }
-    const uint8_t* const first = at;
     for (; at < text_end && is_digit(*at); ++at) {
-      value = value * DECIMAL_BASE + digit_value(*at);
+      if (exact_room > 0) {
+        value = value * DECIMAL_BASE + digit_value(*at);
+      }
+      --exact_room;
     }
-    exact_room -= static_cast<int32_t>(at - first);
     return at;
   };
 
@@ -352,10 +353,10 @@ SignificantDigits cut_digits(const ScanResult& number) {
     drop_trailing_zeros(value, count, adjustment);
     integer = value;
   } else {
-    // 20 to 25 digits, read from the text once more: the first 19 as the head, the rest up to
-    // the 24th as the tail, and the 25th, which rounds up by adding 1 to the integer (a 24th
-    // digit of 9 becomes 10 and carries). A rounded integer ends in no zero; otherwise the
-    // tail's trailing zeros go, and when it has none left, the head's.
+    // 20 to 25 digits: the first 19 as the head, which the scan formed, the rest up to the 24th
+    // as the tail, read from the text once more, and the 25th, which rounds up by adding 1 to the
+    // integer (a 24th digit of 9 becomes 10 and carries). A rounded integer ends in no zero;
+    // otherwise the tail's trailing zeros go, and when it has none left, the head's.
     const int32_t last = STORED_DIGITS - 1;
     bool round_up = false;
     if (count == STORED_DIGITS) {
@@ -366,7 +367,7 @@ SignificantDigits cut_digits(const ScanResult& number) {
       count = last;
       ++adjustment;
     }
-    uint64_t head = stored_digits_value(number, 0, MAX_DIGITS_IN_64_BITS);
+    uint64_t head = number.value;
     uint64_t tail = stored_digits_value(number, MAX_DIGITS_IN_64_BITS, count);
     int32_t tail_count = count - MAX_DIGITS_IN_64_BITS;
     if (!round_up) {

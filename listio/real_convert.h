@@ -51,8 +51,7 @@ struct ScanResult {
   const uint8_t* text_end = nullptr;  // the end of the text read, when digits were found
   int32_t integer_count = 0;
   int32_t fraction_count = 0;
-  // The integer of the stored digits when there are at most MAX_DIGITS_IN_64_BITS of them;
-  // unspecified for more.
+  // The integer of the first MAX_DIGITS_IN_64_BITS stored digits (of all when there are fewer).
   uint64_t value = 0;
   int32_t adjustment = 0;  // decimal places moved by unstored and fractional digits
   int32_t exponent = 0;    // explicit exponent magnitude, 0 to CAPPED_EXPONENT
