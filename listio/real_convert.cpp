@@ -199,7 +199,8 @@ ScanResult scan_number(const uint8_t* text, int32_t length) {
   };
 
   const uint8_t* at = text;
-  while (at < text_end && is_leading_space(*at)) {
+  // The blanks, tabs, CR and LF are the bytes up to ' ' that are skipped.
+  while (at < text_end && *at <= ' ' && is_leading_space(*at)) {
     ++at;
   }
   uint8_t byte = byte_at(at);
@@ -267,11 +268,14 @@ ScanResult scan_number(const uint8_t* text, int32_t length) {
   }
   int32_t exponent = 0;
   for (at = skip_zeros(at); at < text_end && is_digit(*at); ++at) {
-    if (exponent <= MAX_DECIMAL_EXPONENT) {
-      exponent = exponent * DECIMAL_BASE + digit_value(*at);
-      if (exponent > MAX_DECIMAL_EXPONENT) {
-        exponent = CAPPED_EXPONENT;  // the remaining digits are skipped
+    exponent = exponent * DECIMAL_BASE + digit_value(*at);
+    if (exponent > MAX_DECIMAL_EXPONENT) {
+      exponent = CAPPED_EXPONENT;
+      ++at;
+      while (at < text_end && is_digit(*at)) {
+        ++at;  // the remaining digits are skipped
       }
+      break;
     }
   }
   number.exponent = exponent;
