@@ -531,21 +531,28 @@ constexpr int32_t SMALLEST_NORMAL_FLOAT_FIELD = FLOAT_MIN_EXPONENT + detail::DOU
     return false;
   }
   const auto field = static_cast<int32_t>(estimate_bits >> detail::DOUBLE_FRACTION_BITS);
-  const uint64_t significand = (estimate_bits & detail::DOUBLE_FRACTION_MASK) |
-                               (uint64_t{1} << detail::DOUBLE_FRACTION_BITS);
-  // The significand bits below the last place of the binary32 result, which is 2^-149 for
-  // subnormal results.
-  const int32_t below = field >= SMALLEST_NORMAL_FLOAT_FIELD
-                            ? DROPPED_FRACTION_BITS
-                            : DROPPED_FRACTION_BITS + SMALLEST_NORMAL_FLOAT_FIELD - field;
-  if (below > detail::DOUBLE_FRACTION_BITS + 1) {
-    bits = 0;  // below 2^-151, clear of the smallest tie 2^-150
-    return true;
-  }
-  const uint64_t dropped = significand & ((uint64_t{1} << below) - 1);
-  const uint64_t half = uint64_t{1} << (below - 1);
-  if ((dropped > half ? dropped - half : half - dropped) <= ESTIMATE_MARGIN) {
-    return false;  // too near a binary32 tie to tell
+  // The distance of the bits below the last place of the binary32 result from half that place,
+  // within ESTIMATE_MARGIN when the dropped bits lie from half - margin to half + margin.
+  const auto near_half = [](uint64_t dropped, uint64_t half) {
+    return dropped - (half - ESTIMATE_MARGIN) <= 2 * ESTIMATE_MARGIN;
+  };
+  if (field >= SMALLEST_NORMAL_FLOAT_FIELD) {
+    // A normal result: the binary64 fraction bits below the binary32 fraction.
+    if (near_half(estimate_bits & ((uint64_t{1} << DROPPED_FRACTION_BITS) - 1), DROPPED_HALF)) {
+      return false;  // too near a binary32 tie to tell
+    }
+  } else {
+    // A subnormal result, whose last place is 2^-149: more significand bits are dropped.
+    const int32_t below = DROPPED_FRACTION_BITS + SMALLEST_NORMAL_FLOAT_FIELD - field;
+    if (below > detail::DOUBLE_FRACTION_BITS + 1) {
+      bits = 0;  // below 2^-151, clear of the smallest tie 2^-150
+      return true;
+    }
+    const uint64_t significand = (estimate_bits & detail::DOUBLE_FRACTION_MASK) |
+                                 (uint64_t{1} << detail::DOUBLE_FRACTION_BITS);
+    if (near_half(significand & ((uint64_t{1} << below) - 1), uint64_t{1} << (below - 1))) {
+      return false;  // too near a binary32 tie to tell
+    }
   }
   bits = std::bit_cast<uint32_t>(static_cast<float>(estimate));
   return true;
