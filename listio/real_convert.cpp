@@ -160,9 +160,9 @@ ScanResult scan_number(const uint8_t* text, int32_t length) {
   const auto byte_at = [text_end](const uint8_t* at) { return at < text_end ? *at : END_OF_TEXT; };
   const auto offset = [text](const uint8_t* at) { return static_cast<int32_t>(at - text); };
   const auto skip_zeros = [text_end](const uint8_t* at) { return skip_zero_digits(at, text_end); };
-  // Takes a run of digits, the first 19 stored digits of the number into the value: all of
-  // them, exactly, as long as every digit of the run is stored. Past the 19th the words of digits
-  // are only counted.
+  // Takes a run of digits. The number's first 19 digits taken, which are all stored ones (a run
+  // stores 25 digits before any it drops), go into the value exactly; past them the words of
+  // digits are only counted.
   uint64_t value = 0;
   int32_t exact_room = MAX_DIGITS_IN_64_BITS;  // digits that the value can still take exactly
   const auto take_digits = [text_end, &value, &exact_room](const uint8_t* at) {
@@ -322,7 +322,8 @@ static uint64_t append_digits(uint64_t value, const uint8_t* at, int32_t count,
     std::memcpy(&word, at, sizeof word);
     digits = (word ^ ZERO_BYTES) << below;
   } else {
-    // Less than a word from the end of a text of 20 bytes or more: the word before lies inside.
+    // Less than a word from the end of a text of 20 bytes or more: the word that ends with the
+    // digits lies inside it.
     std::memcpy(&word, at + count - SWAR_DIGITS, sizeof word);
     digits = (word ^ ZERO_BYTES) & (UINT64_MAX << below);
   }
