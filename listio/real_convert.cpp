@@ -108,31 +108,6 @@ static uint64_t eight_digits_value(uint64_t bytes) {
   return (quads * QUAD_SCALE + (quads >> (4 * BYTE_BITS))) & LOW_HALF_MASK;
 }
 
-// The integer of `count` (at most 24) digit values, of which the last may be 10: at most 10^24.
-static Uint128 digits_integer(const uint8_t* digits, int32_t count) {
-  assert(count >= 0 && count < STORED_DIGITS);
-  if (count <= MAX_DIGITS_IN_64_BITS) {
-    uint64_t value = 0;
-    for (int32_t i = 0; i < count; ++i) {
-      value = value * DECIMAL_BASE + digits[i];
-    }
-    return value;
-  }
-  // 20 to 24 digits: the leading ones one by one, the last 16 in two groups of eight. A last
-  // digit of 10 joins its neighbour as at most 9 * 10 + 10 and keeps every group in place.
-  const int32_t head_count = count - 2 * SWAR_DIGITS;
-  uint64_t head = 0;
-  for (int32_t i = 0; i < head_count; ++i) {
-    head = head * DECIMAL_BASE + digits[i];
-  }
-  uint64_t middle = 0;
-  uint64_t tail = 0;
-  std::memcpy(&middle, digits + head_count, sizeof middle);
-  std::memcpy(&tail, digits + head_count + SWAR_DIGITS, sizeof tail);
-  return (Uint128{head} * EIGHT_DIGIT_SCALE + eight_digits_value(middle)) * EIGHT_DIGIT_SCALE +
-         eight_digits_value(tail);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Scanning and cutting the digits.
 
@@ -185,37 +160,47 @@ ScanResult scan_number(const uint8_t* text, int32_t length) {
   const auto byte_at = [text_end](const uint8_t* at) { return at < text_end ? *at : END_OF_TEXT; };
   const auto offset = [text](const uint8_t* at) { return static_cast<int32_t>(at - text); };
   const auto skip_zeros = [text_end](const uint8_t* at) { return skip_zero_digits(at, text_end); };
-  // Takes a run of digits into the value; the integer of the stored digits is exact as long
-  // as every digit of the run is stored and at most 19 are.
+  // Takes a run of digits. The number's first 19 digits taken, which are all stored ones (a run
+  // stores 25 digits before any it drops), go into the value exactly; past them the words of
+  // digits are only counted.
   uint64_t value = 0;
-  const auto take_digits = [text_end, &value](const uint8_t* at) {
+  int32_t exact_room = MAX_DIGITS_IN_64_BITS;  // digits that the value can still take exactly
+  const auto take_digits = [text_end, &value, &exact_room](const uint8_t* at) {
+    // The first `count` (1 to 8) digit values of a word into the value.
+    const auto take = [&value](uint64_t values, int32_t count) {
+      // The digits move to the top bytes; the bytes below them read as leading zeros.
+      const uint64_t leading = values << (BYTE_BITS * (SWAR_DIGITS - count));
+      value = value * POWERS_OF_TEN[static_cast<size_t>(count)] + eight_digits_value(leading);
+    };
     while (text_end - at >= SWAR_DIGITS) {
       uint64_t word = 0;
       std::memcpy(&word, at, sizeof word);
       const uint64_t values = word ^ ZERO_BYTES;  // digits become 0 to 9, other bytes 10 up
       // The high bit of each byte that is not a digit; carries reach only bytes after one.
       const uint64_t others = ((values + TEN_TO_HIGH_BIT) | values) & HIGH_BITS;
-      if (others == 0) {
-        value = value * EIGHT_DIGIT_SCALE + eight_digits_value(values);
-        at += SWAR_DIGITS;
-        continue;
+      const int32_t taken = others == 0 ? SWAR_DIGITS : std::countr_zero(others) / BYTE_BITS;
+      const int32_t exact = taken < exact_room ? taken : exact_room;
+      if (exact > 0) {
+        take(values, exact);
       }
-      const int32_t taken = std::countr_zero(others) / BYTE_BITS;
-      if (taken != 0) {
-        // The digits move to the top bytes; the bytes below them read as leading zeros.
-        const uint64_t leading = values << (BYTE_BITS * (SWAR_DIGITS - taken));
-        value = value * POWERS_OF_TEN[static_cast<size_t>(taken)] + eight_digits_value(leading);
+      exact_room -= taken;
+      at += taken;
+      if (taken != SWAR_DIGITS) {
+        return at;
       }
-      return at + taken;
     }
     for (; at < text_end && is_digit(*at); ++at) {
-      value = value * DECIMAL_BASE + digit_value(*at);
+      if (exact_room > 0) {
+        value = value * DECIMAL_BASE + digit_value(*at);
+      }
+      --exact_room;
     }
     return at;
   };
 
   const uint8_t* at = text;
-  while (at < text_end && is_leading_space(*at)) {
+  // The blanks, tabs, CR and LF are the bytes up to ' ' that are skipped.
+  while (at < text_end && *at <= ' ' && is_leading_space(*at)) {
     ++at;
   }
   uint8_t byte = byte_at(at);
@@ -263,6 +248,7 @@ ScanResult scan_number(const uint8_t* text, int32_t length) {
     number.adjustment -= number.fraction_count;
   }
   number.value = value;
+  number.text_end = text_end;
 
   byte = byte_at(at);
   const uint8_t* const fallback = at;
@@ -282,11 +268,14 @@ ScanResult scan_number(const uint8_t* text, int32_t length) {
   }
   int32_t exponent = 0;
   for (at = skip_zeros(at); at < text_end && is_digit(*at); ++at) {
-    if (exponent <= MAX_DECIMAL_EXPONENT) {
-      exponent = exponent * DECIMAL_BASE + digit_value(*at);
-      if (exponent > MAX_DECIMAL_EXPONENT) {
-        exponent = CAPPED_EXPONENT;  // the remaining digits are skipped
+    exponent = exponent * DECIMAL_BASE + digit_value(*at);
+    if (exponent > MAX_DECIMAL_EXPONENT) {
+      exponent = CAPPED_EXPONENT;
+      ++at;
+      while (at < text_end && is_digit(*at)) {
+        ++at;  // the remaining digits are skipped
       }
+      break;
     }
   }
   number.exponent = exponent;
@@ -294,9 +283,10 @@ ScanResult scan_number(const uint8_t* text, int32_t length) {
   return number;
 }
 
-// Drops the trailing zero digits of the `count` digits of `value`, whose first digit is not 0,
-// and moves `exponent` up by one for each. A multiple of 10 times the inverse of 5 is twice its
-// tenth; rotated by one bit, any other integer gives more than the largest tenth.
+// Drops the trailing zero digits of the `count` digits of `value` (below 10^count, leading zeros
+// counted) and moves `exponent` up by one for each; a value of 0 loses all of them. A multiple of
+// 10 times the inverse of 5 is twice its tenth; rotated by one bit, any other integer gives more
+// than the largest tenth.
 template <class Exponent>
 [[gnu::always_inline]] static inline void drop_trailing_zeros(uint64_t& value, int32_t& count,
                                                               Exponent& exponent) {
@@ -311,6 +301,52 @@ template <class Exponent>
   }
 }
 
+// The integer of `value`'s digits followed by the `count` (0 to 19) digits at `at`, which lie in
+// a text of at least MAX_DIGITS_IN_64_BITS + 1 bytes ending at `text_end`: eight at a time, then
+// the last ones from one word inside the text, the one at `at` or the one that ends with them.
+static uint64_t append_digits(uint64_t value, const uint8_t* at, int32_t count,
+                              const uint8_t* text_end) {
+  for (; count >= SWAR_DIGITS; count -= SWAR_DIGITS, at += SWAR_DIGITS) {
+    uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    value = value * EIGHT_DIGIT_SCALE + eight_digits_value(word ^ ZERO_BYTES);
+  }
+  if (count == 0) {
+    return value;
+  }
+  // The digits move to the top bytes; the bytes below them read as leading zeros.
+  const int32_t below = BYTE_BITS * (SWAR_DIGITS - count);
+  uint64_t word = 0;
+  uint64_t digits = 0;
+  if (text_end - at >= SWAR_DIGITS) {
+    std::memcpy(&word, at, sizeof word);
+    digits = (word ^ ZERO_BYTES) << below;
+  } else {
+    // Less than a word from the end of a text of 20 bytes or more: the word that ends with the
+    // digits lies inside it.
+    std::memcpy(&word, at + count - SWAR_DIGITS, sizeof word);
+    digits = (word ^ ZERO_BYTES) & (UINT64_MAX << below);
+  }
+  return value * POWERS_OF_TEN[static_cast<size_t>(count)] + eight_digits_value(digits);
+}
+
+// The integer of the stored digits `from` to `to` (at most 19 of them, 0 for none) of a number
+// with more than MAX_DIGITS_IN_64_BITS stored digits.
+static uint64_t stored_digits_value(const ScanResult& number, int32_t from, int32_t to) {
+  uint64_t value = 0;
+  const int32_t integer_count = number.integer_count;
+  if (from < integer_count) {
+    const int32_t stop = to < integer_count ? to : integer_count;
+    value = append_digits(value, number.integer_digits + from, stop - from, number.text_end);
+    from = stop;
+  }
+  if (from < to) {
+    value = append_digits(value, number.fraction_digits + (from - integer_count), to - from,
+                          number.text_end);
+  }
+  return value;
+}
+
 SignificantDigits cut_digits(const ScanResult& number) {
   int32_t count = number.digit_count();
   int32_t adjustment = number.adjustment;
@@ -322,20 +358,32 @@ SignificantDigits cut_digits(const ScanResult& number) {
     drop_trailing_zeros(value, count, adjustment);
     integer = value;
   } else {
-    std::array<uint8_t, STORED_DIGITS> digits;
-    copy_stored_digits(number, digits.data());
+    // 20 to 25 digits: the first 19 as the head, which the scan formed, the rest up to the 24th
+    // as the tail, read from the text once more, and the 25th, which rounds up by adding 1 to the
+    // integer (a 24th digit of 9 becomes 10 and carries). A rounded integer ends in no zero;
+    // otherwise the tail's trailing zeros go, and when it has none left, the head's.
+    const int32_t last = STORED_DIGITS - 1;
+    bool round_up = false;
     if (count == STORED_DIGITS) {
-      if (digits[STORED_DIGITS - 1] >= ROUNDING_DIGIT) {
-        ++digits[STORED_DIGITS - 2];
+      const uint8_t digit = last < number.integer_count
+                                ? number.integer_digits[last]
+                                : number.fraction_digits[last - number.integer_count];
+      round_up = digit_value(digit) >= ROUNDING_DIGIT;
+      count = last;
+      ++adjustment;
+    }
+    uint64_t head = number.value;
+    uint64_t tail = stored_digits_value(number, MAX_DIGITS_IN_64_BITS, count);
+    int32_t tail_count = count - MAX_DIGITS_IN_64_BITS;
+    if (!round_up) {
+      drop_trailing_zeros(tail, tail_count, adjustment);
+      count = MAX_DIGITS_IN_64_BITS + tail_count;
+      if (tail_count == 0) {
+        drop_trailing_zeros(head, count, adjustment);
       }
-      --count;
-      ++adjustment;
     }
-    while (count > 0 && digits[static_cast<size_t>(count - 1)] == 0) {
-      --count;
-      ++adjustment;
-    }
-    integer = digits_integer(digits.data(), count);
+    integer =
+        Uint128{head} * POWERS_OF_TEN[static_cast<size_t>(tail_count)] + tail + (round_up ? 1 : 0);
   }
   const int64_t exponent =
       int64_t{number.exponent_negative ? -number.exponent : number.exponent} + adjustment;
@@ -484,21 +532,28 @@ constexpr int32_t SMALLEST_NORMAL_FLOAT_FIELD = FLOAT_MIN_EXPONENT + detail::DOU
     return false;
   }
   const auto field = static_cast<int32_t>(estimate_bits >> detail::DOUBLE_FRACTION_BITS);
-  const uint64_t significand = (estimate_bits & detail::DOUBLE_FRACTION_MASK) |
-                               (uint64_t{1} << detail::DOUBLE_FRACTION_BITS);
-  // The significand bits below the last place of the binary32 result, which is 2^-149 for
-  // subnormal results.
-  const int32_t below = field >= SMALLEST_NORMAL_FLOAT_FIELD
-                            ? DROPPED_FRACTION_BITS
-                            : DROPPED_FRACTION_BITS + SMALLEST_NORMAL_FLOAT_FIELD - field;
-  if (below > detail::DOUBLE_FRACTION_BITS + 1) {
-    bits = 0;  // below 2^-151, clear of the smallest tie 2^-150
-    return true;
-  }
-  const uint64_t dropped = significand & ((uint64_t{1} << below) - 1);
-  const uint64_t half = uint64_t{1} << (below - 1);
-  if ((dropped > half ? dropped - half : half - dropped) <= ESTIMATE_MARGIN) {
-    return false;  // too near a binary32 tie to tell
+  // The distance of the bits below the last place of the binary32 result from half that place,
+  // within ESTIMATE_MARGIN when the dropped bits lie from half - margin to half + margin.
+  const auto near_half = [](uint64_t dropped, uint64_t half) {
+    return dropped - (half - ESTIMATE_MARGIN) <= 2 * ESTIMATE_MARGIN;
+  };
+  if (field >= SMALLEST_NORMAL_FLOAT_FIELD) {
+    // A normal result: the binary64 fraction bits below the binary32 fraction.
+    if (near_half(estimate_bits & ((uint64_t{1} << DROPPED_FRACTION_BITS) - 1), DROPPED_HALF)) {
+      return false;  // too near a binary32 tie to tell
+    }
+  } else {
+    // A subnormal result, whose last place is 2^-149: more significand bits are dropped.
+    const int32_t below = DROPPED_FRACTION_BITS + SMALLEST_NORMAL_FLOAT_FIELD - field;
+    if (below > detail::DOUBLE_FRACTION_BITS + 1) {
+      bits = 0;  // below 2^-151, clear of the smallest tie 2^-150
+      return true;
+    }
+    const uint64_t significand = (estimate_bits & detail::DOUBLE_FRACTION_MASK) |
+                                 (uint64_t{1} << detail::DOUBLE_FRACTION_BITS);
+    if (near_half(significand & ((uint64_t{1} << below) - 1), uint64_t{1} << (below - 1))) {
+      return false;  // too near a binary32 tie to tell
+    }
   }
   bits = std::bit_cast<uint32_t>(static_cast<float>(estimate));
   return true;
@@ -886,8 +941,10 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
 }
 
 // Any text but a plain number: scanned and cut in full, then each shortcut, else the exact path,
-// then the checks.
-[[gnu::always_inline]] static inline Outcome convert_general(const uint8_t* text, int32_t length) {
+// then the checks. Out of line, so that the plain numbers' path, which runs far more often, keeps
+// its registers and stack frame to what it needs itself.
+[[gnu::flatten, gnu::noinline]] static Outcome convert_general(const uint8_t* text,
+                                                               int32_t length) {
   const ScanResult number = scan_number(text, length);
   const SignificantDigits digits = cut_digits(number);
   uint32_t bits = 0;

@@ -48,9 +48,10 @@ inline constexpr int32_t CAPPED_EXPONENT = MAX_DECIMAL_EXPONENT + 1;
 struct ScanResult {
   const uint8_t* integer_digits = nullptr;
   const uint8_t* fraction_digits = nullptr;
+  const uint8_t* text_end = nullptr;  // the end of the text read, when digits were found
   int32_t integer_count = 0;
   int32_t fraction_count = 0;
-  // The integer of the stored digits modulo 2^64: exact for up to MAX_DIGITS_IN_64_BITS.
+  // The integer of the first MAX_DIGITS_IN_64_BITS stored digits (of all when there are fewer).
   uint64_t value = 0;
   int32_t adjustment = 0;  // decimal places moved by unstored and fractional digits
   int32_t exponent = 0;    // explicit exponent magnitude, 0 to CAPPED_EXPONENT

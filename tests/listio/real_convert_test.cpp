@@ -452,6 +452,55 @@ TEST(CutDigits, RoundsOnThe25thDigitAndDropsTrailingZeros) {
   }
 }
 
+// The cut done digit by digit on the stored digit values, as the definition reads: a 25th digit
+// of 5 or more adds 1 to the 24th, then the trailing zero digits go.
+SignificantDigits cut_digit_by_digit(const Scanned& scanned) {
+  std::vector<uint8_t> digits = scanned.digits;
+  int64_t exponent =
+      scanned.result.exponent_negative ? -scanned.result.exponent : scanned.result.exponent;
+  exponent += scanned.result.adjustment;
+  if (digits.size() == STORED_DIGITS) {
+    if (digits.back() >= 5) {
+      ++digits[STORED_DIGITS - 2];
+    }
+    digits.pop_back();
+    ++exponent;
+  }
+  while (!digits.empty() && digits.back() == 0) {
+    digits.pop_back();
+    ++exponent;
+  }
+  return {integer_of(digits), static_cast<int32_t>(digits.size()), exponent};
+}
+
+// Long digit runs, where the cut reads the digits from the text again: 20 to 30 digits, the point
+// anywhere, zeros and nines around the 19th to 25th digits, with and without an exponent after
+// them (the last digits then end the text or not).
+TEST(CutDigits, LongRunsAgreeWithTheDigitByDigitCut) {
+  std::mt19937 random(20261218);
+  const std::string_view fillers[] = {"0", "9", "5", "4"};
+  for (int32_t i = 0; i < 20000 * SAMPLE_SCALE; ++i) {
+    const auto digit_count = static_cast<int32_t>(20 + random() % 11);
+    std::string digits(1, static_cast<char>('1' + random() % 9));
+    for (int32_t d = 1; d < digit_count; ++d) {
+      digits +=
+          random() % 2 == 0 ? fillers[random() % 4][0] : static_cast<char>('0' + random() % 10);
+    }
+    std::string text = std::string(random() % 3, '0') + digits;
+    text.insert(random() % (text.size() + 1), ".");
+    if (random() % 2 == 0) {
+      text += "e" + std::to_string(static_cast<int32_t>(random() % 61) - 30);
+    }
+    SCOPED_TRACE(text);
+    const Scanned scanned = scan(text);
+    const SignificantDigits expected = cut_digit_by_digit(scanned);
+    const SignificantDigits result = cut_digits(scanned.result);
+    ASSERT_EQ(result.count, expected.count);
+    ASSERT_TRUE(result.integer == expected.integer);
+    ASSERT_EQ(result.exponent, expected.exponent);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Digits to the extended format.
 
