@@ -60,7 +60,7 @@ void ListDirectedReader::read_real(float* real) {
 // the scanner's first pass takes the value, all ordinary bytes up to the line feed, finishes the
 // record past the line feed and assigns the value, and end_read has nothing left to discard. The
 // scanner's state is not kept: the next statement's start resets it.
-[[gnu::always_inline]] inline bool input_is_file_or_pipe(const Console& console) {
+[[gnu::always_inline]] static inline bool input_is_file_or_pipe(const Console& console) {
   assert(console.input_is_character_device || console.separate_output);
   assert(
       console.input_is_character_device ||

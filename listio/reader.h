@@ -24,12 +24,14 @@ class ListDirectedReader {
   // Transfers the next value into `*real`.
   void read_real(float* real);
 
-  // One statement of one text item: begin_read, read_text, end_read. A line of one byte that
-  // follows in the record already read is taken at once (see reader.cpp).
+  // One statement of one text item: begin_read, read_text, end_read, not within another
+  // statement. A line of one byte that follows in the record already read is taken at once
+  // (see reader.cpp).
   void read_text_statement(char* text, int32_t length);
 
-  // One statement of one real item: begin_read, read_real, end_read. A plain number on a line
-  // of its own in the record already read is found and converted in one pass.
+  // One statement of one real item: begin_read, read_real, end_read, not within another
+  // statement. A plain number on a line of its own in the record already read is found and
+  // converted in one pass.
   void read_real_statement(float* real);
 
   // Ends the statement: the rest of the current line is discarded unless the last value was

@@ -35,10 +35,10 @@ struct TerminatedRealConversion {
   float value = 0.0f;
 };
 
-// For bytes from `text` to `stop` that begin with a plain number followed by `terminator`, which
-// is no byte of a number: the number's length and the conversion convert_real_text gives for it.
-// Length 0, with nothing converted, for any other bytes, which may still hold a value of another
-// form. Reads no byte at or past `stop`.
+// For the bytes from `text` to `stop` (at least one) that begin with a plain number followed by
+// `terminator`, which is no byte of a number: the number's length and the conversion
+// convert_real_text gives for it. Length 0, with nothing converted, for any other bytes, which
+// may still hold a value of another form. Reads no byte at or past `stop`.
 TerminatedRealConversion convert_terminated_real(const uint8_t* text, const uint8_t* stop,
                                                  uint8_t terminator);
 
