@@ -924,7 +924,7 @@ constexpr int32_t MAX_PLAIN_LENGTH = 1 + MAX_DIGITS_IN_64_BITS + 1 + 2 + MAX_PLA
 }
 
 [[gnu::always_inline]] static inline Outcome convert(const uint8_t* text, int32_t length) {
-  PlainNumber plain;
+  PlainNumber plain{};
   if (read_plain_text(text, length, plain)) {
     return convert_plain<convert_plain_exactly>(plain);
   }
@@ -945,7 +945,7 @@ constexpr int32_t MAX_PLAIN_LENGTH = 1 + MAX_DIGITS_IN_64_BITS + 1 + 2 + MAX_PLA
 
 [[gnu::always_inline]] static inline Outcome convert_in_program(const uint8_t* text,
                                                                 int32_t length) {
-  PlainNumber plain;
+  PlainNumber plain{};
   if (read_plain_text(text, length, plain)) {
     return convert_plain<call_plain_exactly>(plain);
   }
@@ -985,7 +985,7 @@ constexpr int32_t MAX_PLAIN_LENGTH = 1 + MAX_DIGITS_IN_64_BITS + 1 + 2 + MAX_PLA
 [[gnu::flatten]] TerminatedRealConversion convert_terminated_real(const uint8_t* text,
                                                                   const uint8_t* stop,
                                                                   uint8_t terminator) {
-  PlainNumber plain;
+  PlainNumber plain{};
   const uint8_t* const end = read_plain_number(text, stop, plain);
   if (end == nullptr || end == stop || *end != terminator) {
     return {};
