@@ -49,9 +49,7 @@ void Dialog::write_empty_line() {
 }
 
 void Dialog::read_amount(float* amount) {
-  reader_.begin_read();
-  reader_.read_real(amount);
-  reader_.end_read();
+  reader_.read_real_statement(amount);
 }
 
 void Dialog::write_result(float amount, const FixedLine& middle, float converted,
@@ -82,9 +80,7 @@ void Dialog::convert_once() {
   write_line(QUESTION);
   write_line(DOLLAR_HINT);
   write_line(EURO_HINT);
-  reader_.begin_read();
-  reader_.read_text(&choice_, 1);
-  reader_.end_read();
+  reader_.read_text_statement(&choice_, 1);
   write_empty_line();
   if (answered(DOLLAR_ANSWER)) {
     write_line(DOLLAR_PROMPT);

@@ -8,8 +8,10 @@
 // nearest single-precision value or a neighbour of it (the conversion rounds twice, through an
 // 80-bit value and binary64), an integer below 2^53 converts to its nearest value exactly, and
 // 6104 and 6102 come only for magnitudes beyond the single-precision and binary64 ranges.
-// The text with its sign changed converts to the negated value or fails alike. And the contract of
-// the shortcuts: the conversion gives what the 80-bit path alone gives, bit for bit.
+// The text with its sign changed converts to the negated value or fails alike. The contract of
+// the shortcuts: the conversion gives what the 80-bit path alone gives, bit for bit. And the
+// text followed by a line feed converts, through the one-pass reading of a terminated number, as
+// the text does, or is left to the general path.
 
 #include <bit>
 #include <cfloat>
@@ -196,6 +198,32 @@ bool same(const listio::RealConversion& a, const listio::RealConversion& b) {
   return a.ok == b.ok && (a.ok ? float_bits(a.value) == float_bits(b.value) : a.error == b.error);
 }
 
+// convert_terminated_real on the text followed by a line feed and a digit, in a block of that
+// size, and on the text alone: when it takes a number, the number ends at the first line feed
+// and converts as the text up to it does (all of the text when it holds no line feed); without
+// a line feed after the number nothing is taken.
+void check_terminated(const uint8_t* bytes, size_t size, const listio::RealConversion& result) {
+  const std::unique_ptr<uint8_t[]> text(new uint8_t[size + 2]);
+  std::memcpy(text.get(), bytes, size);
+  text[size] = '\n';
+  text[size + 1] = '7';
+  const listio::TerminatedRealConversion terminated =
+      listio::convert_terminated_real(text.get(), text.get() + size + 2, '\n');
+  const auto* feed = static_cast<const uint8_t*>(std::memchr(text.get(), '\n', size + 1));
+  const auto before_feed = static_cast<size_t>(feed - text.get());
+  check(terminated.length == 0 || static_cast<size_t>(terminated.length) == before_feed,
+        "a terminated number ends elsewhere than at the first line feed");
+  if (terminated.length != 0) {
+    const listio::RealConversion expected =
+        before_feed == size ? result : convert(bytes, before_feed);
+    check(same({terminated.ok, terminated.error, terminated.value}, expected),
+          "a terminated number converts otherwise than its text");
+  }
+  check(listio::convert_terminated_real(text.get(), text.get() + size, '\n').length == 0 ||
+            before_feed < size,
+        "a number without its terminator is taken");
+}
+
 void check_against_c_library(const PlainNumber& number, const listio::RealConversion& result) {
   const std::string digits = number.integer_digits + number.fraction_digits;
   if (exponent_magnitude(number) > MAX_DECIMAL_EXPONENT) {
@@ -290,5 +318,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(!result.ok, "a text that is not a number converts");
   }
   check_negation(data, size, result);
+  check_terminated(data, size, result);
   return 0;
 }

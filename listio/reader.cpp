@@ -1,11 +1,15 @@
 #include "listio/reader.h"
 
+#include <cassert>
 #include <string_view>
 
+#include "listio/byte_class.h"
 #include "listio/input_record.h"
+#include "listio/real_convert.h"
 #include "listio/unit_record.h"
 #include "platform/platform_services.h"
 #include "runtime/console_write.h"
+#include "runtime/error_report.h"
 
 namespace listio {
 
@@ -47,6 +51,73 @@ void ListDirectedReader::read_text(char* text, int32_t length) {
 
 void ListDirectedReader::read_real(float* real) {
   transfer(InputItem::real(real));
+}
+
+// The one-item statements take a value on a line of its own straight from the record, when the
+// record read so far holds the value and its line feed on a file or a pipe. The statement item
+// by item does the same there: its start finds the record on standard input with no output line
+// owed (on a file or a pipe the shared record is input's alone, output has a record of its own),
+// the scanner's first pass takes the value, all ordinary bytes up to the line feed, finishes the
+// record past the line feed and assigns the value, and end_read has nothing left to discard. The
+// scanner's state is not kept: the next statement's start resets it.
+[[gnu::always_inline]] static inline bool input_is_file_or_pipe(const Console& console) {
+  assert(console.input_is_character_device || console.separate_output);
+  assert(
+      console.input_is_character_device ||
+      (console.shared.descriptor == platform::STANDARD_INPUT && !console.shared.pending_line_end));
+  return !console.input_is_character_device;
+}
+
+void ListDirectedReader::read_text_statement(char* text, int32_t length) {
+  UnitRecord& record = console_.shared;
+  const int32_t position = record.position;
+  if (input_is_file_or_pipe(console_) && position < record.last &&
+      record.buffer[static_cast<size_t>(position) + 1] == LINE_FEED &&
+      is_ordinary(record.buffer[static_cast<size_t>(position)])) {
+    // A one-byte value, cut or filled with blanks as the scanner assigns it.
+    record.position = position + 2;
+    if (length > 0) {
+      text[0] = static_cast<char>(record.buffer[static_cast<size_t>(position)]);
+      for (int32_t index = 1; index < length; ++index) {
+        text[index] = static_cast<char>(BLANK);
+      }
+    }
+    return;
+  }
+  read_text_by_items(text, length);
+}
+
+void ListDirectedReader::read_real_statement(float* real) {
+  UnitRecord& record = console_.shared;
+  const int32_t position = record.position;
+  if (input_is_file_or_pipe(console_) && position <= record.last) {
+    // A plain number is all ordinary bytes, and its conversion is the one the scanner's
+    // assignment gives it, refusal included; the record is finished before that is raised.
+    const uint8_t* const bytes = record.buffer.data();
+    const TerminatedRealConversion number =
+        convert_terminated_real(bytes + position, bytes + record.last + 1, LINE_FEED);
+    if (number.length > 0) {
+      record.position = position + number.length + 1;
+      if (!number.ok) {
+        runtime::raise_run_time_error(number.error, runtime::StatementKind::READ);
+      }
+      *real = number.value;
+      return;
+    }
+  }
+  read_real_by_items(real);
+}
+
+void ListDirectedReader::read_text_by_items(char* text, int32_t length) {
+  begin_read();
+  read_text(text, length);
+  end_read();
+}
+
+void ListDirectedReader::read_real_by_items(float* real) {
+  begin_read();
+  read_real(real);
+  end_read();
 }
 
 void ListDirectedReader::finish_statement_record() {

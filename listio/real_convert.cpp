@@ -848,51 +848,64 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
   return true;
 }
 
-// Reads a plain number, in the syntax of scan_number without leading blanks; false for any other
-// text, which the general path then takes. For a plain number scan_number stores the same
-// digits, the integer of which is `integer`, and the same exponent with its adjustment.
-[[gnu::always_inline]] static inline bool read_plain_number(const uint8_t* text, int32_t length,
-                                                            PlainNumber& number) {
+// Reads the plain number at the start of the bytes before `stop`, in the syntax of scan_number
+// without leading blanks, and returns its end: the first byte after its digits, or after its
+// exponent's digits, that does not continue it, or `stop`. Null for bytes that do not begin with
+// a plain number, and for a number whose exponent letter or sign is followed by no digit or by
+// more than MAX_PLAIN_EXPONENT_DIGITS digits; the general path then takes the text. The bytes of
+// the number are digits, points, signs and exponent letters only.
+//
+// The bytes up to the end, read as a whole text (`stop` at the end), give the same number and the
+// same end: a byte past the end is only looked at inside a word whose digit run has ended at the
+// end or before it, and the byte at the end continues the number in neither case (it is no digit,
+// nor the point after the integer digits, nor an exponent letter or sign after the digits). For a
+// whole text that is a plain number scan_number stores the same digits, the integer of which is
+// `integer`, and the same exponent with its adjustment.
+[[gnu::always_inline]] static inline const uint8_t* read_plain_number(const uint8_t* text,
+                                                                      const uint8_t* stop,
+                                                                      PlainNumber& number) {
   const uint8_t* at = text;
-  const uint8_t* const text_end = text + length;
   number.negative = *at == '-';
   if (is_sign(*at)) {
     ++at;
   }
-  if (!read_plain_digits(at, text_end, number, at)) {
-    return false;
+  if (!read_plain_digits(at, stop, number, at)) {
+    return nullptr;
   }
-  if (at == text_end) {
-    return true;
+  if (at == stop) {
+    return at;
   }
   if (is_exponent_letter(*at)) {
     ++at;
   } else if (!is_sign(*at)) {
-    return false;
+    return at;
   }
   bool exponent_negative = false;
-  if (at < text_end && is_sign(*at)) {
+  if (at < stop && is_sign(*at)) {
     exponent_negative = *at == '-';
     ++at;
   }
-  // One to MAX_PLAIN_EXPONENT_DIGITS digits end the text; longer exponents take the general path.
-  const auto exponent_length = static_cast<int32_t>(text_end - at);
-  if (exponent_length == 0 || exponent_length > MAX_PLAIN_EXPONENT_DIGITS) {
-    return false;
-  }
+  // One to MAX_PLAIN_EXPONENT_DIGITS digits; longer exponents take the general path.
+  const uint8_t* const exponent_start = at;
   int32_t exponent = 0;
-  for (; at < text_end; ++at) {
+  for (; at < stop; ++at) {
     const uint32_t digit = static_cast<uint32_t>(*at) - '0';
     if (digit >= DECIMAL_BASE) {
-      return false;
+      break;
+    }
+    if (at - exponent_start == MAX_PLAIN_EXPONENT_DIGITS) {
+      return nullptr;
     }
     exponent = exponent * DECIMAL_BASE + static_cast<int32_t>(digit);
+  }
+  if (at == exponent_start) {
+    return nullptr;
   }
   if (exponent > MAX_DECIMAL_EXPONENT) {
     exponent = CAPPED_EXPONENT;
   }
   number.exponent += exponent_negative ? -exponent : exponent;
-  return true;
+  return at;
 }
 
 // Decimal digits of a value that is not 0.
@@ -919,7 +932,8 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
 // rounding of an estimate of it whose bound holds for any N below 2^64, and their conditions on
 // N, E and the count hold for the cut digits as well wherever the proofs need them there: the
 // product and the magnitude bounds are the same, and dropping zeros only raises E, by less than
-// a product below 2^53 allows.
+// a product below 2^53 allows. `exactly` is convert_plain_exactly or a call of it.
+template <Outcome (*exactly)(uint64_t, int32_t, int64_t, bool)>
 [[gnu::always_inline]] static inline Outcome convert_plain(const PlainNumber& number) {
   const uint64_t integer = number.integer;
   uint32_t bits = 0;
@@ -937,7 +951,7 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
       beyond_single(count, number.exponent, bits)) {
     return accept_single(true, number.negative, bits);
   }
-  return convert_plain_exactly(integer, count, number.exponent, number.negative);
+  return exactly(integer, count, number.exponent, number.negative);
 }
 
 // Any text but a plain number: scanned and cut in full, then each shortcut, else the exact path,
@@ -959,12 +973,40 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
 // once.
 constexpr int32_t MAX_PLAIN_LENGTH = 1 + MAX_DIGITS_IN_64_BITS + 1 + 2 + MAX_PLAIN_EXPONENT_DIGITS;
 
+// A plain number is the whole text when its end is the text's.
+[[gnu::always_inline]] static inline bool read_plain_text(const uint8_t* text, int32_t length,
+                                                          PlainNumber& number) {
+  return length <= MAX_PLAIN_LENGTH &&
+         read_plain_number(text, text + length, number) == text + length;
+}
+
 [[gnu::always_inline]] static inline Outcome convert(const uint8_t* text, int32_t length) {
-  PlainNumber plain;
-  if (length <= MAX_PLAIN_LENGTH && read_plain_number(text, length, plain)) {
-    return convert_plain(plain);
+  PlainNumber plain{};
+  if (read_plain_text(text, length, plain)) {
+    return convert_plain<convert_plain_exactly>(plain);
   }
   return convert_general(text, length);
+}
+
+// The program converts mostly plain numbers that a shortcut takes. The exact path and the general
+// one are called out of line from its conversions, so that their frames, with the digit arrays
+// and the registers they need, are not set up for every number.
+[[gnu::noinline, gnu::flatten]] static Outcome call_plain_exactly(uint64_t integer, int32_t count,
+                                                                  int64_t exponent, bool negative) {
+  return convert_plain_exactly(integer, count, exponent, negative);
+}
+
+[[gnu::noinline, gnu::flatten]] static Outcome call_general(const uint8_t* text, int32_t length) {
+  return convert_general(text, length);
+}
+
+[[gnu::always_inline]] static inline Outcome convert_in_program(const uint8_t* text,
+                                                                int32_t length) {
+  PlainNumber plain{};
+  if (read_plain_text(text, length, plain)) {
+    return convert_plain<call_plain_exactly>(plain);
+  }
+  return call_general(text, length);
 }
 
 [[gnu::always_inline]] static inline RealConversion conversion_of(Outcome outcome) {
@@ -984,12 +1026,29 @@ constexpr int32_t MAX_PLAIN_LENGTH = 1 + MAX_DIGITS_IN_64_BITS + 1 + 2 + MAX_PLA
   return conversion_of(convert(text, length));
 }
 
+// Out of line, so that the report's frame is not set up for every conversion.
+[[gnu::noinline, gnu::cold, noreturn]] static void refuse(runtime::ErrorCode error) {
+  runtime::raise_run_time_error(error, runtime::StatementKind::READ);
+}
+
 [[gnu::flatten]] void convert_real(const uint8_t* text, int32_t length, float* real) {
-  const Outcome outcome = convert(text, length);
+  const Outcome outcome = convert_in_program(text, length);
   if (!outcome.ok()) {
-    runtime::raise_run_time_error(outcome.error(), runtime::StatementKind::READ);
+    refuse(outcome.error());
   }
   *real = outcome.value;
+}
+
+[[gnu::flatten]] TerminatedRealConversion convert_terminated_real(const uint8_t* text,
+                                                                  const uint8_t* stop,
+                                                                  uint8_t terminator) {
+  PlainNumber plain{};
+  const uint8_t* const end = read_plain_number(text, stop, plain);
+  if (end == nullptr || end == stop || *end != terminator) {
+    return {};
+  }
+  const Outcome outcome = convert_plain<call_plain_exactly>(plain);
+  return {static_cast<int32_t>(end - text), outcome.ok(), outcome.error(), outcome.value};
 }
 
 RealConversion convert_real_text_exactly(const uint8_t* text, int32_t length) {

@@ -24,6 +24,24 @@ RealConversion convert_real_text(const uint8_t* text, int32_t length);
 // way; `*real` is left unchanged then.
 void convert_real(const uint8_t* text, int32_t length, float* real);
 
+// The conversion of a plain number (a sign, at most 19 digits with a point, an exponent of at
+// most 4 digits) that its terminator follows, as the value scanner meets an amount on a line
+// of its own: the number is found and read in one pass.
+struct TerminatedRealConversion {
+  // Bytes of the number before its terminator; 0 when nothing was converted.
+  int32_t length = 0;
+  bool ok = false;
+  runtime::ErrorCode error = runtime::ErrorCode::INVALID_REAL;
+  float value = 0.0f;
+};
+
+// For the bytes from `text` to `stop` (at least one) that begin with a plain number followed by
+// `terminator`, which is no byte of a number: the number's length and the conversion
+// convert_real_text gives for it. Length 0, with nothing converted, for any other bytes, which
+// may still hold a value of another form. Reads no byte at or past `stop`.
+TerminatedRealConversion convert_terminated_real(const uint8_t* text, const uint8_t* stop,
+                                                 uint8_t terminator);
+
 // The conversion of convert_real_text along the 80-bit path alone, without a shortcut: the
 // definition of the result.
 RealConversion convert_real_text_exactly(const uint8_t* text, int32_t length);

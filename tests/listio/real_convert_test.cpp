@@ -1429,12 +1429,11 @@ TEST(RealConvert, ExactProductsBelow2To64AgreeWithTheExactPath) {
 // Texts of every shape the one-pass reading of plain numbers meets or turns away: runs of digits
 // around the lengths it reads in one and two words, with leading zeros, 19 and 20 digits in all,
 // exponents of one to six digits around the cap, texts around its longest length, and each of
-// them with a byte put in, changed or cut off. The whole conversion must give what the general
-// path gives.
-TEST(RealConvert, PlainNumbersAgreeWithTheGeneralPathOnEveryShape) {
-  std::mt19937_64 random(20261218);
-  const auto pick = [&random](int64_t count) {
-    return static_cast<size_t>(random() % static_cast<uint64_t>(count));
+// them with a byte put in, changed or cut off. None is empty.
+std::vector<std::string> plain_number_shapes(uint64_t seed, int32_t count) {
+  std::mt19937_64 random(seed);
+  const auto pick = [&random](int64_t choices) {
+    return static_cast<size_t>(random() % static_cast<uint64_t>(choices));
   };
   // Run lengths near the words of eight digits and the 19 digits of 64 bits, and random ones.
   constexpr std::array<int32_t, 14> RUN_LENGTHS = {0, 1, 2, 3, 6, 7, 8, 9, 11, 15, 16, 17, 19, 20};
@@ -1453,7 +1452,7 @@ TEST(RealConvert, PlainNumbersAgreeWithTheGeneralPathOnEveryShape) {
   constexpr std::string_view EXPONENTS[] = {"0",    "5",    "38",    "45",    "0045", "5200",
                                             "5201", "9999", "10000", "00001", "400",  ""};
   constexpr char ODD_BYTES[] = {' ', 'x', '.', '+', '-', 'e', 'd', '\0', '0', '9', '\t'};
-  const int32_t count = 20000 * SAMPLE_SCALE;
+  std::vector<std::string> texts;
   for (int32_t i = 0; i < count; ++i) {
     std::string text(SIGNS[pick(std::size(SIGNS))]);
     text += run(pick(2) == 0);
@@ -1484,10 +1483,69 @@ TEST(RealConvert, PlainNumbersAgreeWithTheGeneralPathOnEveryShape) {
       default:
         break;
     }
-    if (text.empty()) {
-      continue;
+    if (!text.empty()) {
+      texts.push_back(text);
     }
+  }
+  return texts;
+}
+
+// The whole conversion must give what the general path gives.
+TEST(RealConvert, PlainNumbersAgreeWithTheGeneralPathOnEveryShape) {
+  for (const std::string& text : plain_number_shapes(20261218, 20000 * SAMPLE_SCALE)) {
     ASSERT_NO_FATAL_FAILURE(expect_same(convert(text), convert_exactly_copy(text), text, "plain"));
+  }
+}
+
+// convert_terminated_real on the text followed by `after`, in a buffer of that size: the
+// number's length, checked against the text's (0 or all of it), and the conversion.
+TerminatedRealConversion convert_terminated(const std::string& text, std::string_view after) {
+  const size_t size = text.size() + after.size();
+  const auto buffer = std::make_unique<uint8_t[]>(size);
+  std::memcpy(buffer.get(), text.data(), text.size());
+  std::memcpy(buffer.get() + text.size(), after.data(), after.size());
+  return convert_terminated_real(buffer.get(), buffer.get() + size, '\n');
+}
+
+// A plain number followed by its terminator is converted as the text alone is, whatever follows
+// the terminator; any other text is left to the general path (length 0), also a plain number
+// that ends the bytes without its terminator. No byte past the end is read (AddressSanitizer).
+TEST(RealConvert, TerminatedPlainNumbersAgreeWithTheWholeTextsConversion) {
+  constexpr std::string_view AFTERS[] = {"\n", "\n7", "\n12345678e5", "\n.5", "\ne", "\n\n"};
+  int32_t taken = 0;
+  const std::vector<std::string> texts = plain_number_shapes(20261219, 20000 * SAMPLE_SCALE);
+  for (const std::string& text : texts) {
+    for (const std::string_view after : AFTERS) {
+      const TerminatedRealConversion terminated = convert_terminated(text, after);
+      if (terminated.length == 0) {
+        continue;
+      }
+      ASSERT_EQ(terminated.length, static_cast<int32_t>(text.size())) << text;
+      ASSERT_NO_FATAL_FAILURE(expect_same({terminated.ok, terminated.error, terminated.value},
+                                          convert(text), text, "terminated"));
+      ++taken;
+    }
+    ASSERT_EQ(convert_terminated(text, "").length, 0) << text;
+  }
+  // Most texts are plain numbers: the comparison is made.
+  EXPECT_GT(taken, static_cast<int32_t>(texts.size()));
+}
+
+// The texts the dialog meets most are taken; values of other forms, numbers followed by another
+// byte and numbers too long for the one pass are not.
+TEST(RealConvert, TerminatedPlainNumbersAreTheCommonAmountTexts) {
+  constexpr std::string_view TAKEN[] = {
+      "205695.4", "-3907.375", "6.240517e-5", "5.874476e28", "1e39", "12345678e-30",
+      "7",        "+.5",       "5.",          "1D-5",        "1+5",  "1234567890123456.789",
+      "1e-0045"};
+  constexpr std::string_view LEFT[] = {
+      "12345678901234567890", "1e12345", "1e", "1e+", "-", ".", "1.5x", "1.5.3", " 1", "1,", "e5"};
+  for (const std::string_view text : TAKEN) {
+    EXPECT_EQ(convert_terminated(std::string(text), "\n").length, static_cast<int32_t>(text.size()))
+        << text;
+  }
+  for (const std::string_view text : LEFT) {
+    EXPECT_EQ(convert_terminated(std::string(text), "\n").length, 0) << text;
   }
 }
 

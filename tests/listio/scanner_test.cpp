@@ -422,10 +422,15 @@ struct ScanOutcome {
 
 class GeneratedScanning : public Scanning {
  protected:
+  // How a statement of one item is made: item by item (begin_read, the transfer, end_read), or
+  // with the reader's one-item statement, which takes a value on a line of its own at once.
+  enum class OneItem { BY_ITEMS, STATEMENT };
+
   // Runs one input statement per entry of `items`, with that many items: a text of 2 bytes or
   // a real, by turns as the bits of `kinds` say, on input from `device` handed over by `reads`.
   ScanOutcome run(DeviceKind device, const std::vector<std::string>& reads,
-                  const std::vector<int32_t>& items, uint32_t kinds) {
+                  const std::vector<int32_t>& items, uint32_t kinds,
+                  OneItem one_item = OneItem::BY_ITEMS) {
     use_console(device, DeviceKind::PIPE);
     for (const std::string& read : reads) {
       console.script_read(read);
@@ -437,9 +442,20 @@ class GeneratedScanning : public Scanning {
     uint32_t kind_bits = kinds;
     try {
       for (int32_t count : items) {
-        reader().begin_read();
         char text[2] = {'?', '?'};
         float real = -1.0f;
+        if (count == 1 && one_item == OneItem::STATEMENT) {
+          if ((kind_bits & 1) != 0) {
+            reader().read_real_statement(&real);
+          } else {
+            reader().read_text_statement(text, 2);
+          }
+          kind_bits = (kind_bits >> 1) | (kind_bits << 31);
+          outcome.values +=
+              std::string(text, 2) + ":" + std::to_string(std::bit_cast<uint32_t>(real)) + " ";
+          continue;
+        }
+        reader().begin_read();
         for (int32_t item = 0; item < count; ++item) {
           if ((kind_bits & 1) != 0) {
             reader().read_real(&real);
@@ -476,15 +492,20 @@ class GeneratedScanning : public Scanning {
     return statements;
   }
 
-  // Runs the statements on the two ways of handing over the same input and compares them.
+  // Runs the statements on the two ways of handing over the same input and compares them: the
+  // statements of one item made item by item and as one-item statements on the first way, item
+  // by item on the reference.
   void expect_same(DeviceKind device, const std::vector<std::string>& reads,
                    const std::vector<std::string>& reference_reads, const Statements& statements) {
-    const ScanOutcome outcome = run(device, reads, statements.items, statements.kinds);
     const ScanOutcome reference =
         run(DeviceKind::PIPE, reference_reads, statements.items, statements.kinds);
-    EXPECT_EQ(outcome.values, reference.values);
-    EXPECT_EQ(escaped(outcome.report), escaped(reference.report));
-    EXPECT_EQ(outcome.status, reference.status);
+    for (const OneItem one_item : {OneItem::BY_ITEMS, OneItem::STATEMENT}) {
+      SCOPED_TRACE(one_item == OneItem::BY_ITEMS ? "item by item" : "one-item statements");
+      const ScanOutcome outcome = run(device, reads, statements.items, statements.kinds, one_item);
+      EXPECT_EQ(outcome.values, reference.values);
+      EXPECT_EQ(escaped(outcome.report), escaped(reference.report));
+      EXPECT_EQ(outcome.status, reference.status);
+    }
   }
 };
 
@@ -626,6 +647,88 @@ TEST_F(GeneratedScanning, ValuesRunningIntoTheNextRecordGiveTheValuesAndFailures
     expect_same(DeviceKind::PIPE, whole_reads(input), line_reads(input), statements);
     expect_same(DeviceKind::PIPE, random_reads(input, random), line_reads(input), statements);
     expect_same(DeviceKind::PIPE, whole_reads(input), byte_reads(input), statements);
+  }
+}
+
+// Amount lines at the edges of the one-pass reading of a plain number up to its line end: signs
+// and points alone or doubled, exponents of no digit to five, 19 and 20 digits, a point at each
+// end, numbers followed by another byte of a value or a separator, values the conversion refuses.
+constexpr std::array<std::string_view, 41> PLAIN_EDGE_LINES = {
+    "7",
+    "-7",
+    "+.5",
+    "5.",
+    ".",
+    "-",
+    "+",
+    "1e",
+    "1e+",
+    "1e-0045",
+    "1e1234",
+    "1e12345",
+    "1d5",
+    "1D-5",
+    "1+5",
+    "1-5",
+    "1.5.3",
+    "1.5x",
+    "1e5x",
+    "9999999999999999999",
+    "1e39",
+    "-1e39",
+    "3.4028235e38",
+    "1e-46",
+    "0",
+    "-0",
+    "0e9999",
+    "12.5,",
+    "12.5 ",
+    "12.5/",
+    "12.5'",
+    "1*5",
+    "\t5",
+    "1234567.8",
+    "12345678.9",
+    "0.1234567890123456789",
+    "e5",
+    "00000000000000000001",
+    "1234567890123456789.",
+    "-12345678.90123456e-12",
+    "12345678901234567890",
+};
+
+// Answers and amounts by turns, as the dialog reads them, with the amounts at the edges of the
+// one-pass reading, now and then another line, and now and then a statement without items,
+// which discards a line: the one-item statements take what they can from the record and leave
+// the rest to the scan, on a pipe and on a file.
+TEST_F(GeneratedScanning, PlainAmountsOnLinesOfTheirOwnGiveTheValuesAndFailuresOfTheScan) {
+  std::mt19937 random(8);
+  constexpr uint32_t KINDS = 0xAAAAAAAA;  // a text, then a real, by turns
+  for (int32_t round = 0; round < 600; ++round) {
+    const std::string_view line_end = round % 2 == 0 ? "\n" : "\r\n";
+    Statements statements{{}, KINDS};
+    std::string input;
+    uint32_t item = 0;
+    for (int32_t statement = 0; statement < 60; ++statement) {
+      const bool real = (KINDS >> (item % 32) & 1) != 0;
+      const int32_t count = random() % 10 == 0 ? 0 : 1;
+      statements.items.push_back(count);
+      item += static_cast<uint32_t>(count);
+      if (random() % 20 == 0) {
+        input += OTHER_LINES[random() % OTHER_LINES.size()];
+      } else if (!real) {
+        input += ANSWER_LINES[random() % ANSWER_LINES.size()];
+      } else if (random() % 8 == 0) {
+        input += PLAIN_EDGE_LINES[random() % PLAIN_EDGE_LINES.size()];
+      } else {
+        input += AMOUNT_LINES[random() % AMOUNT_LINES.size()];
+      }
+      input += line_end;
+    }
+    SCOPED_TRACE(::testing::Message() << "round " << round << ": " << escaped(input));
+    expect_same(DeviceKind::PIPE, whole_reads(input), byte_reads(input), statements);
+    expect_same(DeviceKind::PIPE, random_reads(input, random), byte_reads(input), statements);
+    expect_same(DeviceKind::DISK, whole_reads(input), line_reads(input), statements);
   }
 }
 
