@@ -988,16 +988,12 @@ constexpr int32_t MAX_PLAIN_LENGTH = 1 + MAX_DIGITS_IN_64_BITS + 1 + 2 + MAX_PLA
   return convert_general(text, length);
 }
 
-// The program converts mostly plain numbers that a shortcut takes. The exact path and the general
-// one are called out of line from its conversions, so that their frames, with the digit arrays
-// and the registers they need, are not set up for every number.
+// The program converts mostly plain numbers that a shortcut takes. The exact path is called out of
+// line from its conversions, as the general one always is, so that their frames, with the digit
+// arrays and the registers they need, are not set up for every number.
 [[gnu::noinline, gnu::flatten]] static Outcome call_plain_exactly(uint64_t integer, int32_t count,
                                                                   int64_t exponent, bool negative) {
   return convert_plain_exactly(integer, count, exponent, negative);
-}
-
-[[gnu::noinline, gnu::flatten]] static Outcome call_general(const uint8_t* text, int32_t length) {
-  return convert_general(text, length);
 }
 
 [[gnu::always_inline]] static inline Outcome convert_in_program(const uint8_t* text,
@@ -1006,7 +1002,7 @@ constexpr int32_t MAX_PLAIN_LENGTH = 1 + MAX_DIGITS_IN_64_BITS + 1 + 2 + MAX_PLA
   if (read_plain_text(text, length, plain)) {
     return convert_plain<call_plain_exactly>(plain);
   }
-  return call_general(text, length);
+  return convert_general(text, length);
 }
 
 [[gnu::always_inline]] static inline RealConversion conversion_of(Outcome outcome) {
