@@ -17,8 +17,8 @@ typedef uint8_t Bytes16 __attribute__((vector_size(16)));
 typedef uint64_t Words2 __attribute__((vector_size(16)));
 
 constexpr int32_t VECTOR_BYTES = sizeof(Bytes16);
-// While a run of blanks goes on, this many bytes are looked at together.
-constexpr int32_t BLOCK_BYTES = 4 * VECTOR_BYTES;
+// While a run of blanks goes on, this many bytes are looked at together: nearly a whole record.
+constexpr int32_t BLOCK_BYTES = 8 * VECTOR_BYTES;
 constexpr uint64_t ALL_BITS = ~uint64_t{0};
 
 Bytes16 load(const uint8_t* bytes) {
@@ -38,11 +38,16 @@ bool all_set(Bytes16 mask) {
   return (words[0] & words[1]) == ALL_BITS;
 }
 
+// All bits set in each byte of the four vectors at `bytes` that is a blank in every one of them.
+Bytes16 blanks_in_four(const uint8_t* bytes) {
+  return bytes_equal(load(bytes), BLANK) & bytes_equal(load(bytes + VECTOR_BYTES), BLANK) &
+         bytes_equal(load(bytes + 2 * VECTOR_BYTES), BLANK) &
+         bytes_equal(load(bytes + 3 * VECTOR_BYTES), BLANK);
+}
+
 // True when the BLOCK_BYTES bytes at `bytes` are all blanks.
 bool blank_block(const uint8_t* bytes) {
-  return all_set(bytes_equal(load(bytes), BLANK) & bytes_equal(load(bytes + VECTOR_BYTES), BLANK) &
-                 bytes_equal(load(bytes + 2 * VECTOR_BYTES), BLANK) &
-                 bytes_equal(load(bytes + 3 * VECTOR_BYTES), BLANK));
+  return all_set(blanks_in_four(bytes) & blanks_in_four(bytes + 4 * VECTOR_BYTES));
 }
 
 // All bits set in each of the sixteen bytes at `bytes` that is a blank or a tab.
