@@ -94,9 +94,6 @@ int32_t skip_blank_run(const uint8_t* bytes, int32_t position, int32_t end) {
     }
     position += VECTOR_BYTES;
   }
-  if (position == end) {
-    return end;
-  }
   if (start <= last_vector) {
     const Bytes16 mask = blank_or_tab_mask(bytes + last_vector);
     return all_set(mask) ? end : last_vector + leading_blanks(mask);
