@@ -77,9 +77,10 @@ int32_t leading_blanks(Bytes16 mask) {
 
 }  // namespace
 
-// Through runs of blanks a block of vectors at a time, then a vector at a time, and the last
-// bytes in the vector that ends at `end`, whose first bytes are then known to be blanks or
-// tabs. A run of less than a vector goes byte by byte.
+// Through runs of blanks a block at a time; then blanks and tabs a vector at a time, so that a
+// run with tabs costs a little more and the long runs of blanks that pad lines cost least; and
+// the last bytes in the vector that ends at `end`, whose first bytes are then known to be
+// blanks or tabs. A run of less than a vector goes byte by byte.
 int32_t skip_blank_run(const uint8_t* bytes, int32_t position, int32_t end) {
   const int32_t start = position;
   const int32_t last_block = end - BLOCK_BYTES;
