@@ -32,6 +32,16 @@ static void end_unfinished_pipe_line(UnitRecord& record) {
   record.last = 0;
 }
 
+// Raises the end of the input when the `count` bytes just read hold the end-of-input mark
+// END_MARK_DISTANCE bytes from their end, before the line end.
+static void raise_at_end_of_input_mark(UnitRecord& record, int32_t count) {
+  if (count >= END_MARK_DISTANCE &&
+      record.buffer[static_cast<size_t>(count - END_MARK_DISTANCE)] == END_OF_INPUT_MARK) {
+    record.end_of_file = true;
+    runtime::raise_run_time_error(ErrorCode::END_OF_FILE, StatementKind::READ);
+  }
+}
+
 void read_record(Console& console) {
   UnitRecord& record = console.shared;
   if (record.input_ended) {
@@ -44,6 +54,13 @@ void read_record(Console& console) {
   const int32_t count =
       console.services.read(record.descriptor, record.buffer.data(), record.capacity);
   record.position = 0;
+  if (count == record.capacity && count > END_MARK_DISTANCE && !console.input_is_character_device) {
+    // A full record of a file or a pipe, as every read in a long line gives: no end of the
+    // input, no line end to add, and only the end-of-input mark to look for.
+    record.last = count - 1;
+    raise_at_end_of_input_mark(record, count);
+    return;
+  }
   if (count == platform::READ_FAILED || count < 0) {
     record.last = -1;
     runtime::raise_run_time_error(ErrorCode::FILE_NOT_OPEN, StatementKind::READ);
@@ -70,11 +87,7 @@ void read_record(Console& console) {
     console.services.discard_typed_line(record.descriptor);
     runtime::raise_run_time_error(ErrorCode::TERMINAL_BUFFER_OVERFLOW, StatementKind::READ);
   }
-  if (count >= END_MARK_DISTANCE &&
-      record.buffer[static_cast<size_t>(count - END_MARK_DISTANCE)] == END_OF_INPUT_MARK) {
-    record.end_of_file = true;
-    runtime::raise_run_time_error(ErrorCode::END_OF_FILE, StatementKind::READ);
-  }
+  raise_at_end_of_input_mark(record, count);
 }
 
 // Moves the position of the shared record past the next line feed: it is looked for in the

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "listio/blank_run.h"
 #include "listio/byte_class.h"
 #include "listio/input_record.h"
 #include "listio/repeat_count.h"
@@ -17,50 +18,6 @@ using runtime::StatementKind;
 
 // A real item is four bytes: that many bytes of a quoted real are counted.
 static constexpr int32_t REAL_ITEM_LENGTH = 4;
-
-// Eight blanks, as one word of the record.
-static constexpr uint64_t BLANK_WORD = 0x2020202020202020;
-static constexpr int32_t WORD_BYTES = sizeof(uint64_t);
-// Four words are looked at together while a run of blanks goes on.
-static constexpr int32_t BLOCK_BYTES = 4 * WORD_BYTES;
-
-// The bits in which the word at `bytes` differs from eight blanks.
-static uint64_t non_blank_bits(const uint8_t* bytes) {
-  uint64_t word = 0;
-  std::memcpy(&word, bytes, sizeof word);
-  return word ^ BLANK_WORD;
-}
-
-// Moves the position of `record` past the blanks and tabs that follow it in the bytes already
-// read, a block of words at a time through runs of blanks.
-static void skip_blanks(UnitRecord& record) {
-  const uint8_t* bytes = record.buffer.data();
-  int32_t position = record.position;
-  const int32_t end = record.last + 1;
-  for (;;) {
-    while (end - position >= BLOCK_BYTES) {
-      const uint8_t* block = bytes + position;
-      if ((non_blank_bits(block) | non_blank_bits(block + WORD_BYTES) |
-           non_blank_bits(block + 2 * WORD_BYTES) | non_blank_bits(block + 3 * WORD_BYTES)) != 0) {
-        break;
-      }
-      position += BLOCK_BYTES;
-    }
-    while (end - position >= WORD_BYTES && non_blank_bits(bytes + position) == 0) {
-      position += WORD_BYTES;
-    }
-    if (position < end && end - position < WORD_BYTES && end >= WORD_BYTES &&
-        non_blank_bits(bytes + end - WORD_BYTES) == 0) {
-      // Less than a word is left: the last word read, which ends with it, is all blanks.
-      position = end;
-    }
-    if (position == end || BYTE_CLASSES[bytes[position]] != ByteClass::BLANK_OR_TAB) {
-      break;
-    }
-    ++position;
-  }
-  record.position = position;
-}
 
 ValueScanner::LineValue ValueScanner::take_line_value_of_next_record() {
   read_record(console_);
@@ -174,11 +131,7 @@ void ValueScanner::scan_value_by_bytes(InputItem item, bool collected) {
         if ((value_length_ == 0 && repeat_left_ == 0) || form_ == Form::PARENTHESIZED) {
           // Every blank or tab of the run would be skipped alike, and the next record read
           // when the run goes on to the end of this one.
-          skip_blanks(console.shared);
-          while (console.shared.position > console.shared.last) {
-            read_record(console);
-            skip_blanks(console.shared);
-          }
+          skip_blanks(console);
           continue;
         }
         last_separator_ = BLANK;

@@ -219,6 +219,8 @@ namespace {
 // What the services learn about a standard descriptor when it is first used, and the
 // terminal presentation state of its reads.
 struct StandardDescriptor {
+  // Known, and no terminal: read as it is. One flag, so that the usual read looks at one byte.
+  bool read_as_it_is = false;
   bool known = false;
   DeviceKind kind = DeviceKind::CHARACTER;
   bool terminal = false;
@@ -238,7 +240,7 @@ class SystemServices final : public PlatformServices {
   int32_t read(int32_t descriptor, uint8_t* buffer, int32_t capacity) override {
     if (descriptor >= 0 && descriptor < STANDARD_DESCRIPTOR_COUNT) {
       const StandardDescriptor& standard = standard_descriptors_[static_cast<size_t>(descriptor)];
-      if (!standard.known || standard.terminal) {
+      if (!standard.read_as_it_is) {
         return read_standard(descriptor, buffer, capacity);
       }
     }
@@ -272,6 +274,7 @@ class SystemServices final : public PlatformServices {
       standard.terminal =
           standard.kind == DeviceKind::CHARACTER && detail::descriptor_is_terminal(descriptor);
       standard.known = true;
+      standard.read_as_it_is = !standard.terminal;
     }
     return &standard;
   }

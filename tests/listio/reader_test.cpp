@@ -166,7 +166,12 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"CtrlDOnTheTerminal", DeviceKind::CHARACTER, ""},
                       EndCase{"CtrlZThenEnter", DeviceKind::CHARACTER, "\x1a\r\n"},
                       EndCase{"CtrlZLastBeforeEnter", DeviceKind::CHARACTER, "ab\x1a\r\n"},
-                      EndCase{"CtrlZLastBeforeCrLfInAFile", DeviceKind::DISK, "ab\x1a\r\n"}),
+                      EndCase{"CtrlZLastBeforeCrLfInAFile", DeviceKind::DISK, "ab\x1a\r\n"},
+                      // Lines that fill the record, so that the read is a full one.
+                      EndCase{"CtrlZLastBeforeCrLfFillingAFileRecord", DeviceKind::DISK,
+                              std::string(listio::RECORD_CAPACITY - 3, ' ') + "\x1a\r\n"},
+                      EndCase{"CtrlZLastBeforeCrLfFillingAPipeRecord", DeviceKind::PIPE,
+                              std::string(listio::RECORD_CAPACITY - 3, 'a') + "\x1a\r\n"}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST_F(Reader, FailedReadIsReported) {

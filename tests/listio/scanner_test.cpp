@@ -509,8 +509,8 @@ class GeneratedScanning : public Scanning {
   }
 };
 
-// Blanks are skipped a word at a time, the rest of a line is searched for its line feed in the
-// bytes already read, and a value that fills its line up to the line end is taken in one pass
+// Blanks are skipped sixteen bytes at a time, the rest of a line is searched for its line feed in
+// the bytes already read, and a value that fills its line up to the line end is taken in one pass
 // and assigned from the record: handed over a byte per read, every such run is one byte long
 // and no record holds a value with its line end, so the two ways of reading a pipe compare the
 // quick paths with the byte-by-byte scan.
@@ -566,13 +566,13 @@ TEST_F(GeneratedScanning, ValuesEndingAtTheEndOfAFullRecordGiveTheSameValuesWhol
 
 // Runs of blanks and tabs are skipped a block of bytes at a time, and the bytes left at the end
 // of a record in the block that ends it. Runs before a value and after it, of every length up
-// to past four blocks, start at every place in the first blocks of a record and end at every
-// place around its end and in the next record; blanks, tabs and both mixed, with a tab also
+// to past two blocks of 64 bytes, start at every place in the first blocks of a record and end at
+// every place around its end and in the next record; blanks, tabs and both mixed, with a tab also
 // as the last byte of a run. Against a pipe read a byte at a time, whose records of one byte
 // are skipped byte by byte.
 TEST_F(GeneratedScanning, BlankRunsAroundEveryBlockAndRecordEndGiveTheValuesOfAByteAtATime) {
   constexpr std::array<std::string_view, 4> FILLS = {" ", "\t", " \t", "  \t"};
-  constexpr int32_t LONGEST_RUN = 70;
+  constexpr int32_t LONGEST_RUN = 140;
   constexpr int32_t EARLY_STARTS = 34;
   constexpr int32_t ENDS_AROUND_RECORD_END = 17;
   // The first statement takes the text before the comma and the amount after the run, the
