@@ -117,11 +117,12 @@ void ListDirectedWriter::end_write() {
 }
 
 // Settles the record as a fixed line on standard output leaves it and returns the length of
-// the line end the previous line owes (0 or LINE_END_LENGTH).
-[[gnu::always_inline]] inline int32_t ListDirectedWriter::start_fixed_line() {
+// the line end the previous line owes (0 or LINE_END_LENGTH). It is a size, so that it moves
+// the line's pointer and adds to its count without a widening first.
+[[gnu::always_inline]] inline size_t ListDirectedWriter::start_fixed_line() {
   UnitRecord& record = record_;
   record.descriptor = platform::STANDARD_OUTPUT;
-  const int32_t line_end = record.pending_line_end ? LINE_END_LENGTH : 0;
+  const size_t line_end = record.pending_line_end ? LINE_END_LENGTH : 0;
   record.pending_line_end = true;
   record.position = 0;
   return line_end;
@@ -130,18 +131,25 @@ void ListDirectedWriter::end_write() {
 // The record's state is settled before the write: a failure that is reported ends the
 // program, whose exit then finds the line end owed as it would after the write, and drops it.
 void ListDirectedWriter::write_text_line(const FixedLine& line) {
-  const int32_t line_end = start_fixed_line();
+  // write_line sends only a text of at least one character here, so the write always has
+  // bytes: saying so lets the compiler drop the write's test for an empty count.
+  const int32_t length = line.length();
+  if (length <= 0) {
+    __builtin_unreachable();
+  }
+  const size_t line_end = start_fixed_line();
   runtime::write_record_bytes(services_, platform::STANDARD_OUTPUT,
                               line.with_line_end() + LINE_END_LENGTH - line_end,
-                              line_end + line.length(), true);
+                              length + static_cast<int32_t>(line_end), true);
 }
 
 // An empty line writes only the line end that the previous line may owe, whose failure is
-// never reported.
+// never reported; when none is owed there is nothing to write.
 void ListDirectedWriter::write_empty_line() {
-  const int32_t line_end = start_fixed_line();
-  runtime::write_record_bytes(services_, platform::STANDARD_OUTPUT,
-                              LINE_END.data() + LINE_END_LENGTH - line_end, line_end, false);
+  if (start_fixed_line() != 0) {
+    runtime::write_record_bytes(services_, platform::STANDARD_OUTPUT, LINE_END.data(),
+                                LINE_END_LENGTH, false);
+  }
 }
 
 // Two fields and two texts of at most one piece each fit one record with room to spare: no
@@ -186,14 +194,20 @@ void ListDirectedWriter::write_short_result_line(float first, const FixedLine& f
   const int32_t visible = 2 * VALUE_FIELD_WIDTH + first_length + second_length;
   // The CR LF goes before the record whether it is owed or not; only an owed one is written.
   std::memcpy(visible_start - LINE_END_LENGTH, LINE_END.data(), LINE_END.size());
-  const int32_t line_end = record.pending_line_end ? LINE_END_LENGTH : 0;
+  const size_t line_end = record.pending_line_end ? LINE_END_LENGTH : 0;
   record.pending_line_end = true;
   record.position = 0;
   pending_blanks_ = 0;
   room_ = RECORD_ROOM - visible;
   separator_ = false;
-  runtime::write_record_bytes(services_, platform::STANDARD_OUTPUT, visible_start - line_end,
-                              line_end + visible, true);
+  // Two fields make at least 30 bytes: saying so lets the compiler drop the write's test for
+  // an empty count.
+  const int32_t count = static_cast<int32_t>(line_end) + visible;
+  if (count < 2 * VALUE_FIELD_WIDTH) {
+    __builtin_unreachable();
+  }
+  runtime::write_record_bytes(services_, platform::STANDARD_OUTPUT, visible_start - line_end, count,
+                              true);
 }
 
 [[gnu::noinline]] void ListDirectedWriter::write_result_line_in_pieces(

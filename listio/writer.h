@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string_view>
@@ -111,7 +112,7 @@ class ListDirectedWriter {
  private:
   void write_text_line(const FixedLine& line);
   void write_empty_line();
-  int32_t start_fixed_line();
+  size_t start_fixed_line();
   void start_record();
   void put(const char* chars, int32_t count);
   void write_real_on_new_record(float value, int32_t width);
