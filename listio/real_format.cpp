@@ -99,25 +99,26 @@ struct ShownDigits {
 //
 // The product m * M, M = ceil(2^(b + 36) * 10^(7-n)) the decade's multiplier, is y in units of
 // 2^-60 (FRACTION_BITS): its bits above the lowest 60 are floor(y), those 60 the first bits of
-// f, compared with the threshold rounded up to 64 bits. It is exact when M is (values below
-// 10^7 down to 2^-36 or so, the whole fixed form among them), and otherwise high by less than
-// m units, that is less than 2^-36 in y: a rounding up that can err only for f less than
-// 2^-36 + 5 * 10^-11 below one half. Near an integer N this is harmless: just below N the result
-// is N either way (a carry to 10^7 included, which gives 10^6 in the next decade as the
-// rounding up does). No single-precision value comes near: apart from exact halves, which round
-// up either way, the f of none lies within 10^-9 of one half (the values nearest it are in the
-// tests), and `tools/exhaustive_check.sh format` compares every one of the 2^32 patterns with
-// the exact two-step rounding.
-static ShownDigits round_to_shown(uint32_t significand, uint32_t decade_index) {
+// f. The rounding adds 1 - t to it, t the threshold in those units rounded up, and keeps the
+// bits above the 60: floor(y) plus the carry, which comes exactly when f >= t. The product is
+// exact when M is (values below 10^7 down to about 2^-37, the whole fixed form among them),
+// and otherwise high by less than m units, that is less than 2^-36 in y: a rounding up that
+// can err only for f less than 2^-36 + 5 * 10^-11 below one half. Near an integer N this is
+// harmless: just below N the result is N either way (a carry to 10^7 included, which gives
+// 10^6 in the next decade as the rounding up does). No single-precision value comes near:
+// apart from exact halves, which round up either way, the f of none lies within 10^-9 of one
+// half (the values nearest it are in the tests), and `tools/exhaustive_check.sh format`
+// compares every one of the 2^32 patterns with the exact two-step rounding.
+static ShownDigits round_to_shown(uint32_t significand, size_t decade_index) {
   assert(significand >= LEADING_BIT && significand < LEADING_BIT << 1);
-  assert(decade_index < static_cast<uint32_t>(detail::DECADE_TABLE_SIZE));
+  assert(decade_index < detail::DECADE_TABLE.size());
+  static_assert(sizeof(detail::Decade) == 32);
   const detail::Decade& decade = detail::DECADE_TABLE[decade_index];
   const bool above = significand >= decade.threshold;
   const int32_t exponent = decade.exponent + (above ? 1 : 0);
   const detail::Uint128 scaled = detail::Uint128{significand} * decade.multipliers[above ? 1 : 0];
-  const auto integer = static_cast<uint64_t>(scaled >> detail::FRACTION_BITS);
-  const uint64_t fraction = static_cast<uint64_t>(scaled) << (WORD_BITS - detail::FRACTION_BITS);
-  uint64_t kept = integer + (fraction >= detail::ROUND_UP_FRACTION ? 1 : 0);
+  uint64_t kept =
+      static_cast<uint64_t>((scaled + detail::ROUNDING_ADDEND) >> detail::FRACTION_BITS);
   assert(kept >= POWERS_OF_TEN[SHOWN_DIGITS - 1] && kept <= SHOWN_LIMIT);
   const bool fixed = exponent > 0 && exponent < FIXED_FORM_EXPONENT_LIMIT;
   int32_t shown_exponent = exponent;
@@ -184,8 +185,9 @@ static constexpr std::array<uint32_t, HIGHEST_SHOWN_EXPONENT - LOWEST_SHOWN_EXPO
 
 // The text of the shown digits in their form, after a minus sign for a negative value.
 [[gnu::always_inline]] static inline RealText lay_out(bool negative, const ShownDigits& shown) {
-  // The seven digits in the lowest bytes, then a zero.
-  const uint64_t digits = eight_digit_chars(static_cast<uint32_t>(shown.digits)) >> BYTE_BITS;
+  // The seven digits in the lowest bytes, then a zero: those of ten times the digits, which
+  // stay below 10^8, so that the zero that pads the fixed form's fraction comes with them.
+  const uint64_t digits = eight_digit_chars(static_cast<uint32_t>(shown.digits * DIGIT_BASE));
   detail::Uint128 chars = 0;
   int32_t length = 0;
   if (shown.fixed) {
@@ -195,14 +197,13 @@ static constexpr std::array<uint32_t, HIGHEST_SHOWN_EXPONENT - LOWEST_SHOWN_EXPO
     // at most seven digits before the point and fits the field.
     const int32_t before_point = shown.exponent;
     assert(before_point > 0 && before_point < FIXED_FORM_EXPONENT_LIMIT);
-    const uint64_t padded = digits | (ZERO_CHARS << (BYTE_BITS * SHOWN_DIGITS));
     const uint64_t leading_mask = (uint64_t{1} << (BYTE_BITS * before_point)) - 1;
-    const uint64_t first = (padded & leading_mask) | POINT << (BYTE_BITS * before_point) |
-                           (padded & ~leading_mask) << BYTE_BITS;
+    const uint64_t first = (digits & leading_mask) | POINT << (BYTE_BITS * before_point) |
+                           (digits & ~leading_mask) << BYTE_BITS;
     chars = detail::Uint128{ZERO_CHARS} << WORD_BITS | first;
     length = before_point + 1 + FRACTION_DIGITS;
   } else {
-    // d.dddddd and the exponent.
+    // d.dddddd and the exponent; the zero after the digits moves out of the word.
     const int32_t shown_exponent = shown.exponent - 1;
     assert(shown_exponent >= LOWEST_SHOWN_EXPONENT && shown_exponent <= HIGHEST_SHOWN_EXPONENT);
     constexpr uint64_t FIRST_DIGIT = 0xFF;
@@ -260,7 +261,7 @@ static RealText non_finite_form(float value, NonFiniteKind kind) {
 
 // The decade index of a normal value with exponent field f: its magnitude f - 126 less the
 // table's least magnitude.
-static constexpr uint32_t NORMAL_DECADE_OFFSET =
+static constexpr size_t NORMAL_DECADE_OFFSET =
     SIGNIFICAND_BITS - FLOAT_EXPONENT_OFFSET - detail::DECADE_MIN_MAGNITUDE;
 static_assert(SIGNIFICAND_BITS - FLOAT_EXPONENT_OFFSET - detail::DECADE_MIN_MAGNITUDE > 0);
 
@@ -276,10 +277,9 @@ RealText format_real(float value) {
     return non_finite_form(value, classify_non_finite(negative, fraction, FLOAT_QUIET_BIT));
   }
   // A normal value is (2^23 + fraction) * 2^(field - 150), of binary magnitude field - 126.
-  // The decade's index is kept unsigned, as it is never negative, so that it indexes the table
-  // without a widening.
+  // The decade's index is a size, so that its offset joins the table's address.
   uint32_t significand = fraction | LEADING_BIT;
-  uint32_t decade_index = field + NORMAL_DECADE_OFFSET;
+  size_t decade_index = size_t{field} + NORMAL_DECADE_OFFSET;
   if (field == 0) {
     if (fraction == 0) {
       return lay_out(false, ZERO_DIGITS);
@@ -288,7 +288,7 @@ RealText format_real(float value) {
     const int32_t shift = std::countl_zero(fraction) - (32 - SIGNIFICAND_BITS);
     significand = fraction << shift;
     const int32_t magnitude = 1 - FLOAT_EXPONENT_OFFSET + SIGNIFICAND_BITS - shift;
-    decade_index = static_cast<uint32_t>(magnitude - detail::DECADE_MIN_MAGNITUDE);
+    decade_index = static_cast<size_t>(magnitude - detail::DECADE_MIN_MAGNITUDE);
   }
   return lay_out(negative, round_to_shown(significand, decade_index));
 }

@@ -87,7 +87,8 @@ inline constexpr std::array<std::array<uint64_t, POW5_LIMB_COUNT>, POW5_TABLE_SI
 // 0 for a decade no significand reaches: m times it is y = m * 2^(b - 24) * 10^(7 - n),
 // which lies in [10^6, 10^7), in units of 2^-FRACTION_BITS, exact when the multiplier
 // is, else high by less than m units.
-struct Decade {
+// An entry takes 32 bytes, so that an index scales to it by a shift.
+struct alignas(32) Decade {
   uint32_t threshold;
   int32_t exponent;
   std::array<uint64_t, 2> multipliers;
@@ -375,7 +376,8 @@ inline constexpr std::array<Decade, DECADE_TABLE_SIZE> DECADE_TABLE{{
     {0x1000000u, 39, {0x033EC47AB514E653u, 0x0000000000000000u}},   // b = 128
 }};
 
-// 1/2 - 5 * 10^-11 in units of 2^-64, rounded up.
-inline constexpr uint64_t ROUND_UP_FRACTION = 0x7FFFFFFFC906404Du;
+// 2^60 - ceil((1/2 - 5 * 10^-11) * 2^60): added to the product, it carries into the integer
+// part exactly when the fraction's 60 bits reach the threshold of the rounding up.
+inline constexpr uint64_t ROUNDING_ADDEND = 0x08000000036F9BFBu;
 
 }  // namespace listio::detail

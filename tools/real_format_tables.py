@@ -98,9 +98,11 @@ def main() -> None:
             assert scale < 1 << 64, (b, n)
             pair.append(scale)
         multipliers.append(pair)
-    # Rounding up from 1/2 - 5 * 10^-11 of the seventh digit's unit on, in 2^-64 units.
-    threshold64 = ceil_div((10**10 - 1) << 64, 2 * 10**10)
-
+    # Rounding up from 1/2 - 5 * 10^-11 of the seventh digit's unit on: the fraction of the
+    # product's 60 bits rounds up from C = ceil((1/2 - 5 * 10^-11) * 2^60) on, so adding
+    # 2^60 - C carries into the integer part exactly then.
+    round_up_from = ceil_div((10**10 - 1) << FRACTION_BITS, 2 * 10**10)
+    rounding_addend = (1 << FRACTION_BITS) - round_up_from
     out = []
     out.append("#pragma once")
     out.append("")
@@ -134,7 +136,8 @@ def main() -> None:
     out.append("// 0 for a decade no significand reaches: m times it is y = m * 2^(b - 24) * 10^(7 - n),")
     out.append("// which lies in [10^6, 10^7), in units of 2^-FRACTION_BITS, exact when the multiplier")
     out.append("// is, else high by less than m units.")
-    out.append("struct Decade {")
+    out.append("// An entry takes 32 bytes, so that an index scales to it by a shift.")
+    out.append("struct alignas(32) Decade {")
     out.append("  uint32_t threshold;")
     out.append("  int32_t exponent;")
     out.append("  std::array<uint64_t, 2> multipliers;")
@@ -151,8 +154,9 @@ def main() -> None:
         out.append(f"    {entry:<{width}}  // b = {b}")
     out.append("}};")
     out.append("")
-    out.append("// 1/2 - 5 * 10^-11 in units of 2^-64, rounded up.")
-    out.append(f"inline constexpr uint64_t ROUND_UP_FRACTION = 0x{threshold64:016X}u;")
+    out.append("// 2^60 - ceil((1/2 - 5 * 10^-11) * 2^60): added to the product, it carries into the integer")
+    out.append("// part exactly when the fraction's 60 bits reach the threshold of the rounding up.")
+    out.append(f"inline constexpr uint64_t ROUNDING_ADDEND = 0x{rounding_addend:016X}u;")
     out.append("")
     out.append("}  // namespace listio::detail")
     print("\n".join(out))
