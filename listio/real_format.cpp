@@ -183,6 +183,24 @@ static constexpr std::array<uint32_t, HIGHEST_SHOWN_EXPONENT - LOWEST_SHOWN_EXPO
       return texts;
     }();
 
+// Where the fixed form puts its point, by the count of digits before it (1 to 7): the mask of
+// the digit bytes that stay before the point, and the point in the byte after them. The other
+// digits move one byte up to make room for it.
+namespace {
+struct PointPlace {
+  uint64_t staying;
+  uint64_t point;
+};
+}  // namespace
+static constexpr std::array<PointPlace, FIXED_FORM_EXPONENT_LIMIT> POINT_PLACES = [] {
+  std::array<PointPlace, FIXED_FORM_EXPONENT_LIMIT> places{};
+  for (int32_t before_point = 1; before_point < FIXED_FORM_EXPONENT_LIMIT; ++before_point) {
+    const int32_t bits = BYTE_BITS * before_point;
+    places[static_cast<size_t>(before_point)] = {(uint64_t{1} << bits) - 1, POINT << bits};
+  }
+  return places;
+}();
+
 // The text of the shown digits in their form, after a minus sign for a negative value.
 [[gnu::always_inline]] static inline RealText lay_out(bool negative, const ShownDigits& shown) {
   // The seven digits in the lowest bytes, then a zero: those of ten times the digits, which
@@ -197,9 +215,9 @@ static constexpr std::array<uint32_t, HIGHEST_SHOWN_EXPONENT - LOWEST_SHOWN_EXPO
     // at most seven digits before the point and fits the field.
     const int32_t before_point = shown.exponent;
     assert(before_point > 0 && before_point < FIXED_FORM_EXPONENT_LIMIT);
-    const uint64_t leading_mask = (uint64_t{1} << (BYTE_BITS * before_point)) - 1;
-    const uint64_t first = (digits & leading_mask) | POINT << (BYTE_BITS * before_point) |
-                           (digits & ~leading_mask) << BYTE_BITS;
+    const PointPlace& place = POINT_PLACES[static_cast<size_t>(before_point)];
+    const uint64_t staying = digits & place.staying;
+    const uint64_t first = staying | place.point | (digits ^ staying) << BYTE_BITS;
     chars = detail::Uint128{ZERO_CHARS} << WORD_BITS | first;
     length = before_point + 1 + FRACTION_DIGITS;
   } else {
