@@ -291,14 +291,14 @@ RealText format_real(float value) {
   const bool negative = (bits >> FLOAT_SIGN_SHIFT) != 0;
   const uint32_t field = (bits >> FLOAT_FRACTION_BITS) & FLOAT_EXPONENT_MASK;
   const uint32_t fraction = bits & FLOAT_FRACTION_MASK;
-  if (field == FLOAT_EXPONENT_MASK) {
-    return non_finite_form(value, classify_non_finite(negative, fraction, FLOAT_QUIET_BIT));
-  }
   // A normal value is (2^23 + fraction) * 2^(field - 150), of binary magnitude field - 126.
-  // The decade's index is a size, so that its offset joins the table's address.
   uint32_t significand = fraction | LEADING_BIT;
   size_t decade_index = size_t{field} + NORMAL_DECADE_OFFSET;
-  if (field == 0) {
+  // Fields 0 and 255 in one unsigned test: 0 - 1 wraps to the largest value.
+  if (field - 1 >= FLOAT_EXPONENT_MASK - 1) {
+    if (field == FLOAT_EXPONENT_MASK) {
+      return non_finite_form(value, classify_non_finite(negative, fraction, FLOAT_QUIET_BIT));
+    }
     if (fraction == 0) {
       return lay_out(false, ZERO_DIGITS);
     }
