@@ -97,7 +97,8 @@ class ListDirectedWriter {
 
   // A whole statement of a value, a text, a value and a text, as a result line: the same bytes,
   // write calls and failures as begin_write, write_real(first), write_text(first_text),
-  // write_real(second), write_text(second_text) and end_write, and the same state after it.
+  // write_real(second), write_text(second_text) and end_write, and the same record state after
+  // it (the writer's own fields, which the next begin_write sets afresh, are left as they are).
   // When both texts fit one piece the record holds it all, and it is laid out in one go.
   // Inline, so that constant texts choose the way where the line is written.
   void write_result_line(float first, const FixedLine& first_text, float second,
