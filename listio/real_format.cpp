@@ -85,8 +85,8 @@ struct ShownDigits {
 }  // namespace
 
 // The shown digits of a finite nonzero value m * 2^(b - 24), with m normalized to 24 bits
-// (2^23 <= m < 2^24) and the binary magnitude b from -148 to 128, from one product with a
-// table of powers of ten.
+// (2^23 <= m < 2^24) and the binary magnitude b from -148 to 128, given as the index
+// b - DECADE_MIN_MAGNITUDE of its decade, from one 64-bit product with the decade's multiplier.
 //
 // The decade n (10^(n-1) <= value < 10^n) is that of 2^(b-1), or one more when m reaches the
 // threshold of b: both are exact, from the table. Then y = value * 10^(7-n) lies in
@@ -97,40 +97,28 @@ struct ShownDigits {
 // change the form, but only for a value less than 5 * 10^-18 of itself below 10^n; the form
 // changes at 1 and 10^7, and the values next to them lie 6 * 10^-8 and 10^-7 away.)
 //
-// The product: m shifted left by the decade's shift (4 to 9) times the 120-bit multiplier of
-// 10^(7-n), without the lower 64 bits of its lower half, is `upper`; its upper 64 bits hold
-// floor(y) and its lower 64 bits the first bits of f, compared with the threshold rounded up
-// to 64 bits.
-// The error:
-//  - n <= 7 (values below 10^7): the multiplier is exact, and the dropped bits are taken off
-//    by a floor, as they would be by the division: `upper` is floor(y * 2^64) exactly. The
-//    comparison can then err only for f * 2^64 in [T, ceil(T)), T = (1/2 - 5 * 10^-11) * 2^64:
-//    f less than 2^-64 above the threshold.
-//  - n > 7: the multiplier is rounded up by less than 2^-119 of itself and y is high by less
-//    than 2^-95, a rounding up that can err only for f less than 2^-95 below the threshold.
-//    Near an integer N this is harmless: just below N the result is N either way (a carry
-//    to 10^7 included, which gives 10^6 in the next decade as the rounding up does).
-// So a rounding can flip only where f lies within 2^-64 of 1/2 - 5 * 10^-11. No single-
-// precision value comes near: apart from exact halves, which round up either way, the f of
-// none lies within 10^-9 of one half (the values nearest it are in the tests), and
-// `tools/exhaustive_check.sh format` compares every one of the 2^32 patterns with the exact
-// two-step rounding.
-static ShownDigits round_to_shown(uint32_t significand, int32_t magnitude) {
+// The product m * M, M = ceil(2^(b + 36) * 10^(7-n)) the decade's multiplier, is y in units of
+// 2^-60 (FRACTION_BITS): its bits above the lowest 60 are floor(y), those 60 the first bits of
+// f. The rounding adds 1 - t to it, t the threshold in those units rounded up, and keeps the
+// bits above the 60: floor(y) plus the carry, which comes exactly when f >= t. The product is
+// exact when M is (values below 10^7 down to about 2^-37, the whole fixed form among them),
+// and otherwise high by less than m units, that is less than 2^-36 in y: a rounding up that
+// can err only for f less than 2^-36 + 5 * 10^-11 below one half. Near an integer N this is
+// harmless: just below N the result is N either way (a carry to 10^7 included, which gives
+// 10^6 in the next decade as the rounding up does). No single-precision value comes near:
+// apart from exact halves, which round up either way, the f of none lies within 10^-9 of one
+// half (the values nearest it are in the tests), and `tools/exhaustive_check.sh format`
+// compares every one of the 2^32 patterns with the exact two-step rounding.
+static ShownDigits round_to_shown(uint32_t significand, size_t decade_index) {
   assert(significand >= LEADING_BIT && significand < LEADING_BIT << 1);
-  const detail::Decade& decade =
-      detail::DECADE_TABLE[static_cast<size_t>(magnitude - detail::DECADE_MIN_MAGNITUDE)];
+  assert(decade_index < detail::DECADE_TABLE.size());
+  static_assert(sizeof(detail::Decade) == 32);
+  const detail::Decade& decade = detail::DECADE_TABLE[decade_index];
   const bool above = significand >= decade.threshold;
   const int32_t exponent = decade.exponent + (above ? 1 : 0);
-  const int32_t shift = above ? decade.shift_above : decade.shift_below;
-  assert(shift >= detail::SCALED_MIN_SHIFT && shift <= detail::SCALED_MAX_SHIFT);
-  const detail::DecimalScale& scale =
-      detail::SCALE_TABLE[static_cast<size_t>(exponent - detail::SCALE_MIN_EXPONENT)];
-  const uint64_t shifted = uint64_t{significand} << shift;
-  const detail::Uint128 upper =
-      detail::Uint128{shifted} * scale.high + ((detail::Uint128{shifted} * scale.low) >> WORD_BITS);
-  const auto integer = static_cast<uint64_t>(upper >> WORD_BITS);
-  const auto fraction = static_cast<uint64_t>(upper);
-  uint64_t kept = integer + (fraction >= detail::ROUND_UP_FRACTION ? 1 : 0);
+  const detail::Uint128 scaled = detail::Uint128{significand} * decade.multipliers[above ? 1 : 0];
+  uint64_t kept =
+      static_cast<uint64_t>((scaled + detail::ROUNDING_ADDEND) >> detail::FRACTION_BITS);
   assert(kept >= POWERS_OF_TEN[SHOWN_DIGITS - 1] && kept <= SHOWN_LIMIT);
   const bool fixed = exponent > 0 && exponent < FIXED_FORM_EXPONENT_LIMIT;
   int32_t shown_exponent = exponent;
@@ -195,10 +183,29 @@ static constexpr std::array<uint32_t, HIGHEST_SHOWN_EXPONENT - LOWEST_SHOWN_EXPO
       return texts;
     }();
 
+// Where the fixed form puts its point, by the count of digits before it (1 to 7): the mask of
+// the digit bytes that stay before the point, and the point in the byte after them. The other
+// digits move one byte up to make room for it.
+namespace {
+struct PointPlace {
+  uint64_t staying;
+  uint64_t point;
+};
+}  // namespace
+static constexpr std::array<PointPlace, FIXED_FORM_EXPONENT_LIMIT> POINT_PLACES = [] {
+  std::array<PointPlace, FIXED_FORM_EXPONENT_LIMIT> places{};
+  for (int32_t before_point = 1; before_point < FIXED_FORM_EXPONENT_LIMIT; ++before_point) {
+    const int32_t bits = BYTE_BITS * before_point;
+    places[static_cast<size_t>(before_point)] = {(uint64_t{1} << bits) - 1, POINT << bits};
+  }
+  return places;
+}();
+
 // The text of the shown digits in their form, after a minus sign for a negative value.
 [[gnu::always_inline]] static inline RealText lay_out(bool negative, const ShownDigits& shown) {
-  // The seven digits in the lowest bytes, then a zero.
-  const uint64_t digits = eight_digit_chars(static_cast<uint32_t>(shown.digits)) >> BYTE_BITS;
+  // The seven digits in the lowest bytes, then a zero: those of ten times the digits, which
+  // stay below 10^8, so that the zero that pads the fixed form's fraction comes with them.
+  const uint64_t digits = eight_digit_chars(static_cast<uint32_t>(shown.digits * DIGIT_BASE));
   detail::Uint128 chars = 0;
   int32_t length = 0;
   if (shown.fixed) {
@@ -208,14 +215,13 @@ static constexpr std::array<uint32_t, HIGHEST_SHOWN_EXPONENT - LOWEST_SHOWN_EXPO
     // at most seven digits before the point and fits the field.
     const int32_t before_point = shown.exponent;
     assert(before_point > 0 && before_point < FIXED_FORM_EXPONENT_LIMIT);
-    const uint64_t padded = digits | (ZERO_CHARS << (BYTE_BITS * SHOWN_DIGITS));
-    const uint64_t leading_mask = (uint64_t{1} << (BYTE_BITS * before_point)) - 1;
-    const uint64_t first = (padded & leading_mask) | POINT << (BYTE_BITS * before_point) |
-                           (padded & ~leading_mask) << BYTE_BITS;
+    const PointPlace& place = POINT_PLACES[static_cast<size_t>(before_point)];
+    const uint64_t staying = digits & place.staying;
+    const uint64_t first = staying | place.point | (digits ^ staying) << BYTE_BITS;
     chars = detail::Uint128{ZERO_CHARS} << WORD_BITS | first;
     length = before_point + 1 + FRACTION_DIGITS;
   } else {
-    // d.dddddd and the exponent.
+    // d.dddddd and the exponent; the zero after the digits moves out of the word.
     const int32_t shown_exponent = shown.exponent - 1;
     assert(shown_exponent >= LOWEST_SHOWN_EXPONENT && shown_exponent <= HIGHEST_SHOWN_EXPONENT);
     constexpr uint64_t FIRST_DIGIT = 0xFF;
@@ -271,6 +277,12 @@ static RealText non_finite_form(float value, NonFiniteKind kind) {
   return text;
 }
 
+// The decade index of a normal value with exponent field f: its magnitude f - 126 less the
+// table's least magnitude.
+static constexpr size_t NORMAL_DECADE_OFFSET =
+    SIGNIFICAND_BITS - FLOAT_EXPONENT_OFFSET - detail::DECADE_MIN_MAGNITUDE;
+static_assert(SIGNIFICAND_BITS - FLOAT_EXPONENT_OFFSET - detail::DECADE_MIN_MAGNITUDE > 0);
+
 // Either zero shows seven zeros in the exponent form, without sign.
 static constexpr ShownDigits ZERO_DIGITS = {0, 1, false};
 
@@ -279,22 +291,24 @@ RealText format_real(float value) {
   const bool negative = (bits >> FLOAT_SIGN_SHIFT) != 0;
   const uint32_t field = (bits >> FLOAT_FRACTION_BITS) & FLOAT_EXPONENT_MASK;
   const uint32_t fraction = bits & FLOAT_FRACTION_MASK;
-  if (field == FLOAT_EXPONENT_MASK) {
-    return non_finite_form(value, classify_non_finite(negative, fraction, FLOAT_QUIET_BIT));
-  }
   // A normal value is (2^23 + fraction) * 2^(field - 150), of binary magnitude field - 126.
   uint32_t significand = fraction | LEADING_BIT;
-  int32_t magnitude = static_cast<int32_t>(field) - FLOAT_EXPONENT_OFFSET + SIGNIFICAND_BITS;
-  if (field == 0) {
+  size_t decade_index = size_t{field} + NORMAL_DECADE_OFFSET;
+  // Fields 0 and 255 in one unsigned test: 0 - 1 wraps to the largest value.
+  if (field - 1 >= FLOAT_EXPONENT_MASK - 1) {
+    if (field == FLOAT_EXPONENT_MASK) {
+      return non_finite_form(value, classify_non_finite(negative, fraction, FLOAT_QUIET_BIT));
+    }
     if (fraction == 0) {
       return lay_out(false, ZERO_DIGITS);
     }
     // A subnormal value fraction * 2^-149, normalized.
     const int32_t shift = std::countl_zero(fraction) - (32 - SIGNIFICAND_BITS);
     significand = fraction << shift;
-    magnitude = 1 - FLOAT_EXPONENT_OFFSET + SIGNIFICAND_BITS - shift;
+    const int32_t magnitude = 1 - FLOAT_EXPONENT_OFFSET + SIGNIFICAND_BITS - shift;
+    decade_index = static_cast<size_t>(magnitude - detail::DECADE_MIN_MAGNITUDE);
   }
-  return lay_out(negative, round_to_shown(significand, magnitude));
+  return lay_out(negative, round_to_shown(significand, decade_index));
 }
 
 }  // namespace listio

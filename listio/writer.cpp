@@ -117,11 +117,12 @@ void ListDirectedWriter::end_write() {
 }
 
 // Settles the record as a fixed line on standard output leaves it and returns the length of
-// the line end the previous line owes (0 or LINE_END_LENGTH).
-[[gnu::always_inline]] inline int32_t ListDirectedWriter::start_fixed_line() {
+// the line end the previous line owes (0 or LINE_END_LENGTH). A length rather than a flag, as
+// GCC then tests the record's byte in place, an instruction less on every fixed line.
+[[gnu::always_inline]] inline size_t ListDirectedWriter::start_fixed_line() {
   UnitRecord& record = record_;
   record.descriptor = platform::STANDARD_OUTPUT;
-  const int32_t line_end = record.pending_line_end ? LINE_END_LENGTH : 0;
+  const size_t line_end = record.pending_line_end ? LINE_END_LENGTH : 0;
   record.pending_line_end = true;
   record.position = 0;
   return line_end;
@@ -129,19 +130,31 @@ void ListDirectedWriter::end_write() {
 
 // The record's state is settled before the write: a failure that is reported ends the
 // program, whose exit then finds the line end owed as it would after the write, and drops it.
+// The owed line end chooses the bytes by a branch, which takes fewer instructions than adding
+// its length to the pointer and the count.
 void ListDirectedWriter::write_text_line(const FixedLine& line) {
-  const int32_t line_end = start_fixed_line();
-  runtime::write_record_bytes(services_, platform::STANDARD_OUTPUT,
-                              line.with_line_end() + LINE_END_LENGTH - line_end,
-                              line_end + line.length(), true);
+  // write_line sends only a text of at least one character here, so the write always has
+  // bytes: saying so lets the compiler drop the write's test for an empty count.
+  const int32_t length = line.length();
+  if (length <= 0) {
+    __builtin_unreachable();
+  }
+  const uint8_t* bytes = line.with_line_end() + LINE_END_LENGTH;
+  int32_t count = length;
+  if (start_fixed_line() != 0) {
+    bytes = line.with_line_end();
+    count = length + LINE_END_LENGTH;
+  }
+  runtime::write_record_bytes(services_, platform::STANDARD_OUTPUT, bytes, count, true);
 }
 
 // An empty line writes only the line end that the previous line may owe, whose failure is
-// never reported.
+// never reported; when none is owed there is nothing to write.
 void ListDirectedWriter::write_empty_line() {
-  const int32_t line_end = start_fixed_line();
-  runtime::write_record_bytes(services_, platform::STANDARD_OUTPUT,
-                              LINE_END.data() + LINE_END_LENGTH - line_end, line_end, false);
+  if (start_fixed_line() != 0) {
+    runtime::write_record_bytes(services_, platform::STANDARD_OUTPUT, LINE_END.data(),
+                                LINE_END_LENGTH, false);
+  }
 }
 
 // Two fields and two texts of at most one piece each fit one record with room to spare: no
@@ -155,9 +168,9 @@ static_assert(2 * VALUE_FIELD_WIDTH + 2 * TEXT_PIECE < RECORD_ROOM);
 // raises its exception at the same point. The formatter is inlined here, so that each text
 // stays in registers until it is stored; the rest of the statement is not, so that its failure
 // paths stay out of this frame.
-[[gnu::flatten]] static void lay_out_result_line(uint8_t* out, float first,
-                                                 const FixedLine& first_text, float second,
-                                                 const FixedLine& second_text) {
+[[gnu::flatten]] static uint8_t* lay_out_result_line(uint8_t* out, float first,
+                                                     const FixedLine& first_text, float second,
+                                                     const FixedLine& second_text) {
   const RealText first_chars = format_real(first);
   std::memcpy(out, BLANK_RUN.data(), VALUE_FIELD_WIDTH + 1);
   std::memcpy(out + VALUE_FIELD_WIDTH - first_chars.length, &first_chars.chars,
@@ -171,29 +184,34 @@ static_assert(2 * VALUE_FIELD_WIDTH + 2 * TEXT_PIECE < RECORD_ROOM);
               sizeof(second_chars.chars));
   out += VALUE_FIELD_WIDTH;
   std::memcpy(out, second_text.text().data(), TEXT_PIECE);
+  return out + second_text.length();
 }
 
-// The record's state and the writer's are settled as end_write leaves them, before the write.
+// The record's state is settled as end_write leaves it, before the write. The writer's own
+// fields (pending blanks, room, separator) are left as they are: no call reads them before the
+// next statement's begin_write sets them afresh.
 void ListDirectedWriter::write_short_result_line(float first, const FixedLine& first_text,
                                                  float second, const FixedLine& second_text) {
   assert(first_text.length() <= TEXT_PIECE && second_text.length() <= TEXT_PIECE);
-  const int32_t first_length = first_text.length();
-  const int32_t second_length = second_text.length();
   UnitRecord& record = record_;
   record.descriptor = platform::STANDARD_OUTPUT;
   uint8_t* const visible_start = record.buffer.data() + VISIBLE_START;
-  lay_out_result_line(visible_start, first, first_text, second, second_text);
-  const int32_t visible = 2 * VALUE_FIELD_WIDTH + first_length + second_length;
+  const uint8_t* const visible_end =
+      lay_out_result_line(visible_start, first, first_text, second, second_text);
+  const auto visible = static_cast<int32_t>(visible_end - visible_start);
   // The CR LF goes before the record whether it is owed or not; only an owed one is written.
   std::memcpy(visible_start - LINE_END_LENGTH, LINE_END.data(), LINE_END.size());
-  const int32_t line_end = record.pending_line_end ? LINE_END_LENGTH : 0;
+  const size_t line_end = record.pending_line_end ? LINE_END_LENGTH : 0;
   record.pending_line_end = true;
   record.position = 0;
-  pending_blanks_ = 0;
-  room_ = RECORD_ROOM - visible;
-  separator_ = false;
-  runtime::write_record_bytes(services_, platform::STANDARD_OUTPUT, visible_start - line_end,
-                              line_end + visible, true);
+  // Two fields make at least 30 bytes: saying so lets the compiler drop the write's test for
+  // an empty count.
+  const int32_t count = static_cast<int32_t>(line_end) + visible;
+  if (count < 2 * VALUE_FIELD_WIDTH) {
+    __builtin_unreachable();
+  }
+  runtime::write_record_bytes(services_, platform::STANDARD_OUTPUT, visible_start - line_end, count,
+                              true);
 }
 
 [[gnu::noinline]] void ListDirectedWriter::write_result_line_in_pieces(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string_view>
@@ -96,7 +97,8 @@ class ListDirectedWriter {
 
   // A whole statement of a value, a text, a value and a text, as a result line: the same bytes,
   // write calls and failures as begin_write, write_real(first), write_text(first_text),
-  // write_real(second), write_text(second_text) and end_write, and the same state after it.
+  // write_real(second), write_text(second_text) and end_write, and the same record state after
+  // it (the writer's own fields, which the next begin_write sets afresh, are left as they are).
   // When both texts fit one piece the record holds it all, and it is laid out in one go.
   // Inline, so that constant texts choose the way where the line is written.
   void write_result_line(float first, const FixedLine& first_text, float second,
@@ -111,7 +113,7 @@ class ListDirectedWriter {
  private:
   void write_text_line(const FixedLine& line);
   void write_empty_line();
-  int32_t start_fixed_line();
+  size_t start_fixed_line();
   void start_record();
   void put(const char* chars, int32_t count);
   void write_real_on_new_record(float value, int32_t width);

@@ -20,10 +20,9 @@ MIN_MAGNITUDE = -148
 MAX_MAGNITUDE = 128
 # The value 0.d1...d7 * 10^n scaled by 10^q, q = 7 - n, lies in [10^6, 10^7).
 SHOWN_DIGITS = 7
-# A scale's multiplier has 120 bits, so that the significand is shifted left, not right, to
-# align its product.
-SCALE_BITS = 120
-PRODUCT_BITS = 128
+# The scaled value y = m * 2^(b - 24) * 10^(7 - n) is computed as m times a 64-bit multiplier,
+# a product whose lower FRACTION_BITS bits are the first bits of y's fraction.
+FRACTION_BITS = 60
 
 
 def decimal_exponent(numerator, denominator):
@@ -72,52 +71,38 @@ def decade_table():
     return entries
 
 
-def scale_entry(q):
-    """(M, t) with M * 2^t = 10^q, 2^119 <= M < 2^120: exact for q >= 0 (5^q < 2^120),
-    rounded up for q < 0."""
-    if q >= 0:
-        five = 5**q
-        assert five.bit_length() <= SCALE_BITS
-        shift = SCALE_BITS - five.bit_length()
-        return five << shift, q - shift, True
-    ten = 10**-q
-    k = ten.bit_length()
-    m = ceil_div(1 << (SCALE_BITS - 1 + k), ten)
-    assert 1 << (SCALE_BITS - 1) <= m < 1 << SCALE_BITS
-    return m, -(SCALE_BITS - 1 + k), m * ten == 1 << (SCALE_BITS - 1 + k)
-
-
-def scale_shift(t):
-    """The part of the significand's shift k = b + scale_shift(t) that the scale M * 2^t gives:
-    m * 2^k times M has the scaled value's integer part in its upper 64 bits and the first
-    64 bits of its fraction in the 64 bits below them: m * 2^(b - 24) * 10^q is
-    m * 2^k * M * 2^(b - 24 + t - k), and b - 24 + t - k = -128."""
-    return t + PRODUCT_BITS - SIGNIFICAND_BITS
+def multiplier(b, n):
+    """ceil(2^(b + FRACTION_BITS - 24) * 10^(7 - n)): m times it is y * 2^FRACTION_BITS,
+    exactly when the multiplier is an integer, else high by less than m."""
+    e = b + FRACTION_BITS - SIGNIFICAND_BITS
+    q = SHOWN_DIGITS - n
+    num, den = 1, 1
+    num, den = (num << e, den) if e >= 0 else (num, den << -e)
+    num, den = (num * 10**q, den) if q >= 0 else (num, den * 10**-q)
+    return ceil_div(num, den)
 
 
 def main() -> None:
     decades = decade_table()
-    exponents = [low for _, _, low in decades] + [low + 1 for _, t, low in decades if t < 1 << SIGNIFICAND_BITS]
-    min_n = min(exponents)
-    max_n = max(exponents)
-    scales = {n: scale_entry(SHOWN_DIGITS - n) for n in range(min_n, max_n + 1)}
-    # The significand's shift k = b + t + 104 for each magnitude and either of its decades:
-    # m * 2^k stays below 2^64, and its product with the upper half of a multiplier below 2^128.
-    decade_shifts = []
+    # The multipliers of either decade of each magnitude; 0 for a decade that no significand
+    # reaches. y < 10^7 and m >= 2^23 keep each below 10^7 * 2^(FRACTION_BITS - 23), within 64
+    # bits, and the product below 2^(24 + 64).
+    multipliers = []
     for b, threshold, low in decades:
         pair = []
         for n in (low, low + 1):
             if n == low + 1 and threshold == 1 << SIGNIFICAND_BITS:
                 pair.append(0)
                 continue
-            _, t, _ = scales[n]
-            k = b + scale_shift(t)
-            assert 0 <= k and SIGNIFICAND_BITS + k + SCALE_BITS - 64 <= PRODUCT_BITS, (b, n, k)
-            pair.append(k)
-        decade_shifts.append(pair)
-    # Rounding up from 1/2 - 5 * 10^-11 of the seventh digit's unit on, in 2^-64 units.
-    threshold64 = ceil_div((10**10 - 1) << 64, 2 * 10**10)
-
+            scale = multiplier(b, n)
+            assert scale < 1 << 64, (b, n)
+            pair.append(scale)
+        multipliers.append(pair)
+    # Rounding up from 1/2 - 5 * 10^-11 of the seventh digit's unit on: the fraction of the
+    # product's 60 bits rounds up from C = ceil((1/2 - 5 * 10^-11) * 2^60) on, so adding
+    # 2^60 - C carries into the integer part exactly then.
+    round_up_from = ceil_div((10**10 - 1) << FRACTION_BITS, 2 * 10**10)
+    rounding_addend = (1 << FRACTION_BITS) - round_up_from
     out = []
     out.append("#pragma once")
     out.append("")
@@ -147,54 +132,31 @@ def main() -> None:
     out.append("// The decade of a normalized single-precision value m * 2^(b - 24), 2^23 <= m < 2^24, by")
     out.append("// its binary magnitude b: the value lies in [10^(exponent - 1), 10^exponent) when m is")
     out.append("// below `threshold`, one decade higher otherwise (a threshold of 2^24 is never reached).")
-    out.append("// The shifts are those of m for the scale of each decade (see SCALE_TABLE).")
-    out.append("struct Decade {")
+    out.append("// multipliers[i] is ceil(2^(b + FRACTION_BITS - 24) * 10^(7 - n)) for n = exponent + i,")
+    out.append("// 0 for a decade no significand reaches: m times it is y = m * 2^(b - 24) * 10^(7 - n),")
+    out.append("// which lies in [10^6, 10^7), in units of 2^-FRACTION_BITS, exact when the multiplier")
+    out.append("// is, else high by less than m units.")
+    out.append("// An entry takes 32 bytes, so that an index scales to it by a shift.")
+    out.append("struct alignas(32) Decade {")
     out.append("  uint32_t threshold;")
-    out.append("  int16_t exponent;")
-    out.append("  uint8_t shift_below;")
-    out.append("  uint8_t shift_above;")
+    out.append("  int32_t exponent;")
+    out.append("  std::array<uint64_t, 2> multipliers;")
     out.append("};")
+    out.append(f"inline constexpr int32_t FRACTION_BITS = {FRACTION_BITS};")
     out.append(f"inline constexpr int32_t DECADE_MIN_MAGNITUDE = {MIN_MAGNITUDE};")
     out.append(f"inline constexpr int32_t DECADE_TABLE_SIZE = {MAX_MAGNITUDE - MIN_MAGNITUDE + 1};")
     out.append("inline constexpr std::array<Decade, DECADE_TABLE_SIZE> DECADE_TABLE{{")
     # Entries padded to one width, so that their comments line up as clang-format has them.
-    entries = [f"{{0x{threshold:07X}u, {low}, {below}, {above}}},"
-               for (_, threshold, low), (below, above) in zip(decades, decade_shifts)]
+    entries = [f"{{0x{threshold:07X}u, {low}, {{0x{below:016X}u, 0x{above:016X}u}}}},"
+               for (_, threshold, low), (below, above) in zip(decades, multipliers)]
     width = max(len(entry) for entry in entries)
     for (b, _, _), entry in zip(decades, entries):
         out.append(f"    {entry:<{width}}  // b = {b}")
     out.append("}};")
     out.append("")
-    out.append("// 10^(7 - n) for the decimal exponent n of a value from SCALE_MIN_EXPONENT up, as")
-    out.append("// (high * 2^64 + low) * 2^t with the multiplier in [2^119, 2^120): exact for n <= 7")
-    out.append("// (5^(7-n) below 2^120), rounded up above. The product of the multiplier and a significand")
-    out.append("// m shifted left by k = b + t + 104, the shift its decade gives, is m * 2^(b - 24) *")
-    out.append("// 10^(7 - n) times 2^128: its upper 64 bits are the integer part, the 64 below them the")
-    out.append("// first bits of the fraction.")
-    out.append("struct DecimalScale {")
-    out.append("  uint64_t high;")
-    out.append("  uint64_t low;")
-    out.append("};")
-    out.append(f"inline constexpr int32_t SCALE_MIN_EXPONENT = {min_n};")
-    out.append(f"inline constexpr int32_t SCALE_TABLE_SIZE = {max_n - min_n + 1};")
-    out.append("inline constexpr std::array<DecimalScale, SCALE_TABLE_SIZE> SCALE_TABLE{{")
-    scale_entries = []
-    for n in range(min_n, max_n + 1):
-        m, t, exact = scales[n]
-        note = "exact" if exact else "rounded up"
-        scale_entries.append((f"{{0x{m >> 64:016X}u, 0x{m & MASK64:016X}u}},", n, t, note))
-    width = max(len(entry) for entry, _, _, _ in scale_entries)
-    for entry, n, t, note in scale_entries:
-        out.append(f"    {entry:<{width}}  // 10^{SHOWN_DIGITS - n} = M * 2^{t}, {note}")
-    out.append("}};")
-    out.append("")
-    shifts = [k for pair in decade_shifts for k in pair if k != 0]
-    out.append("// The range of the significand's shifts.")
-    out.append(f"inline constexpr int32_t SCALED_MIN_SHIFT = {min(shifts)};")
-    out.append(f"inline constexpr int32_t SCALED_MAX_SHIFT = {max(shifts)};")
-    out.append("")
-    out.append("// 1/2 - 5 * 10^-11 in units of 2^-64, rounded up.")
-    out.append(f"inline constexpr uint64_t ROUND_UP_FRACTION = 0x{threshold64:016X}u;")
+    out.append("// 2^60 - ceil((1/2 - 5 * 10^-11) * 2^60): added to the product, it carries into the integer")
+    out.append("// part exactly when the fraction's 60 bits reach the threshold of the rounding up.")
+    out.append(f"inline constexpr uint64_t ROUNDING_ADDEND = 0x{rounding_addend:016X}u;")
     out.append("")
     out.append("}  // namespace listio::detail")
     print("\n".join(out))

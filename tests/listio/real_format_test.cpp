@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "listio/decimal_digits.h"
+#include "listio/leading_digits.h"
 #include "listio/real_format_tables.h"
 #include "tests/support/real_format_reference.h"
 
@@ -143,6 +144,32 @@ TEST(RealFormatTables, PowersOfFiveAreExact) {
     }
     if (carry != 0) {
       power.push_back(static_cast<uint32_t>(carry));
+    }
+  }
+}
+
+// Each decade's multipliers scale every significand of their decade into [10^6, 10^7]: the
+// least and the greatest below the threshold by the lower decade's multiplier, those from the
+// threshold on by the upper one's (10^7 itself only where the product's rounding up carries).
+TEST(RealFormatTables, DecadeMultipliersScaleTheirDecadeToSevenDigits) {
+  constexpr uint64_t LEAST = uint64_t{1} << 23;
+  constexpr uint64_t LIMIT = uint64_t{1} << 24;
+  for (size_t index = 0; index < listio::detail::DECADE_TABLE.size(); ++index) {
+    SCOPED_TRACE(index);
+    const listio::detail::Decade& decade = listio::detail::DECADE_TABLE[index];
+    ASSERT_GT(decade.threshold, LEAST);
+    ASSERT_LE(decade.threshold, LIMIT);
+    std::vector<std::pair<uint64_t, uint64_t>> ends = {
+        {LEAST, decade.multipliers[0]}, {decade.threshold - 1, decade.multipliers[0]}};
+    if (decade.threshold < LIMIT) {
+      ends.emplace_back(decade.threshold, decade.multipliers[1]);
+      ends.emplace_back(LIMIT - 1, decade.multipliers[1]);
+    }
+    for (const auto& [significand, multiplier] : ends) {
+      const auto scaled = static_cast<uint64_t>(
+          (listio::detail::Uint128{significand} * multiplier) >> listio::detail::FRACTION_BITS);
+      EXPECT_GE(scaled, 1000000u) << significand;
+      EXPECT_LE(scaled, 10000000u) << significand;
     }
   }
 }
