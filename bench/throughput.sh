@@ -15,7 +15,8 @@
 # writer after a few microseconds of the writer's CPU time, about once a step, and takes the
 # records written by then, so that more work a step also brings more preemptions; on another
 # CPU it keeps pace, and every write and read contend for the pipe across the two CPUs), and
-# unpinned runs drift between the two.
+# unpinned runs drift between the two. Program and floor take turns at going first, and a run to
+# a file starts after the previous output file is removed, outside the clock.
 #
 # The floor must be the program's floor, so before timing, for every session: the floor writes
 # exactly the program's bytes to a file and through a pipe; and, where strace works, both make
@@ -219,11 +220,12 @@ time_it() {
 }
 
 # One run of the session $1 with output to a file, and through a pipe to pipe_sink on the
-# writer's CPU or on the other one.
+# writer's CPU or on the other one. The file is new: the previous run's output is removed before
+# the clock starts (see the timing loop), as freeing the blocks of a large file takes time that
+# would fall on whichever run comes next.
 run_to_file() {
   local session=$1
   shift
-  rm -f "$work/out"
   taskset -c "$first_cpu" "$@" < "$work/$session.input" > "$work/out"
 }
 run_to_pipe() {
@@ -250,11 +252,16 @@ check_run() {
 declare -A times=()
 timed=("typical file" "typical pipe_on_one_cpu" "typical pipe_on_two_cpus" "leading file"
        "trailing file")
+# The program goes first in odd runs and the floor in even ones, so that neither always runs
+# in the state the other leaves behind.
 for ((run = 1; run <= runs; run++)); do
+  order=(program floor)
+  ((run % 2 == 1)) || order=(floor program)
   for kind in "${timed[@]}"; do
     read -r session output <<< "$kind"
-    for who in program floor; do
+    for who in "${order[@]}"; do
       command_of "$who" "$session"
+      rm -f "$work/out"
       time_it "run_to_$output" "$session" "${command[@]}"
       check_run "$session" "$output" "$who"
       times[$who.$session.$output]+=" $elapsed"
