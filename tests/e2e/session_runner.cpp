@@ -336,7 +336,9 @@ bool captures_output(OutputKind kind) {
   return kind == OutputKind::PIPE || kind == OutputKind::FILE || kind == OutputKind::TERMINAL;
 }
 
-SessionResult run_session(const SessionSetup& setup) {
+namespace {
+
+SessionResult run_session_once(const SessionSetup& setup) {
   ignore_broken_pipes_once();
   SessionResult result;
   Plumbing plumbing;
@@ -528,6 +530,30 @@ SessionResult run_session(const SessionSetup& setup) {
       result.peak_resident_kib = -1;
       result.harness_error = "the peak memory probe wrote no report";
     }
+  }
+  return result;
+}
+
+}  // namespace
+
+// A wrapper such as the Wine loader can fail now and then before the program starts, under
+// load: it then exits with a failure status having written nothing. The program never ends
+// so when its standard output is captured (the banner, or the report of the failed banner
+// on standard error, always comes first), so such a run is started again, a few times at
+// most. A fault of the program that ends so would do it on every run and still be seen.
+static constexpr int WRAPPER_START_ATTEMPTS = 3;
+
+bool wrapper_failed_to_start(const SessionSetup& setup, const SessionResult& result) {
+  return !wrapper_from_environment().empty() && captures_output(setup.output) &&
+         result.harness_error.empty() && result.exited && result.exit_status != 0 &&
+         result.standard_output.empty() && result.standard_error.empty();
+}
+
+SessionResult run_session(const SessionSetup& setup) {
+  SessionResult result = run_session_once(setup);
+  for (int attempt = 1; attempt < WRAPPER_START_ATTEMPTS && wrapper_failed_to_start(setup, result);
+       ++attempt) {
+    result = run_session_once(setup);
   }
   return result;
 }

@@ -104,8 +104,13 @@ struct SessionResult {
   long peak_resident_kib = -1;
 };
 
+// True when a run behind a wrapper ended as only a wrapper that failed to start the program
+// ends: a failure status and not a byte on either output, though standard output is captured.
+bool wrapper_failed_to_start(const SessionSetup& setup, const SessionResult& result);
+
 // Starts the program with the setup's arguments (behind the wrapper and the probe, when there
 // are any), feeds it, collects its output and reaps it. Timeouts are scaled by timeout_scale().
+// A run whose wrapper failed to start the program is started again, up to three runs in all.
 SessionResult run_session(const SessionSetup& setup);
 
 }  // namespace e2e
