@@ -58,9 +58,15 @@ case $command in
     echo $! >"$pid_file"
     # The first program run boots the prefix. Wine starts its debugger for an unhandled
     # exception unless the debugger entry is empty; Windows' default shows a dialog instead.
-    "$loader" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
-      /v Debugger /d '' /f >/dev/null 2>&1 ||
-      { echo "wine_server.sh: Wine could not run in $prefix" >&2; cat "$prefix/wineserver.log" >&2; exit 1; }
+    # Booting a new prefix on a loaded machine fails now and then, so it is tried three times.
+    for attempt in 1 2 3; do
+      "$loader" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+        /v Debugger /d '' /f >/dev/null 2>&1 && exit 0
+      [ "$attempt" = 3 ] || sleep 1
+    done
+    echo "wine_server.sh: Wine could not run in $prefix" >&2
+    cat "$prefix/wineserver.log" >&2
+    exit 1
     ;;
   stop)
     stop_server
