@@ -687,6 +687,20 @@ struct PlainNumber {
 
 constexpr int32_t MAX_PLAIN_EXPONENT_DIGITS = 4;
 
+// The `rest` bytes from `at` to the end of the text, which are from one to two pieces of type
+// Piece, as two pieces that overlap where `rest` is less than two: the first piece at `at`, the
+// last ending at the end, moved up to its place in the word.
+template <typename Piece>
+[[gnu::always_inline]] static inline uint64_t load_overlapping_pieces(const uint8_t* at,
+                                                                      const uint8_t* text_end,
+                                                                      int32_t rest) {
+  Piece first = 0;
+  Piece last = 0;
+  std::memcpy(&first, at, sizeof first);
+  std::memcpy(&last, text_end - sizeof last, sizeof last);
+  return first | uint64_t{last} << (BYTE_BITS * (rest - static_cast<int32_t>(sizeof last)));
+}
+
 // The bytes from `at` to the end of the text, at most eight, the first in the lowest byte of the
 // word; the bytes past the end read as 0. Reads no byte outside the text: a short rest is read
 // as two overlapping pieces.
@@ -699,18 +713,10 @@ constexpr int32_t MAX_PLAIN_EXPONENT_DIGITS = 4;
     return word;
   }
   if (rest >= static_cast<int32_t>(sizeof(uint32_t))) {
-    uint32_t first = 0;
-    uint32_t last = 0;
-    std::memcpy(&first, at, sizeof first);
-    std::memcpy(&last, text_end - sizeof last, sizeof last);
-    return first | uint64_t{last} << (BYTE_BITS * (rest - static_cast<int32_t>(sizeof last)));
+    return load_overlapping_pieces<uint32_t>(at, text_end, rest);
   }
   if (rest >= static_cast<int32_t>(sizeof(uint16_t))) {
-    uint16_t first = 0;
-    uint16_t last = 0;
-    std::memcpy(&first, at, sizeof first);
-    std::memcpy(&last, text_end - sizeof last, sizeof last);
-    return first | uint64_t{last} << (BYTE_BITS * (rest - static_cast<int32_t>(sizeof last)));
+    return load_overlapping_pieces<uint16_t>(at, text_end, rest);
   }
   return rest > 0 ? *at : 0;
 }

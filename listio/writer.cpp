@@ -161,30 +161,29 @@ void ListDirectedWriter::write_empty_line() {
 // value moves and no text reaches the record's end.
 static_assert(2 * VALUE_FIELD_WIDTH + 2 * TEXT_PIECE < RECORD_ROOM);
 
+// A value right-aligned in 15 characters at `out` and the text in one piece right after it;
+// returns the end of the text. The value is formatted before it is placed.
+[[gnu::always_inline]] static inline uint8_t* lay_out_value_and_text(uint8_t* out, float value,
+                                                                     const FixedLine& text) {
+  const RealText chars = format_real(value);
+  std::memcpy(out, BLANK_RUN.data(), VALUE_FIELD_WIDTH + 1);
+  std::memcpy(out + VALUE_FIELD_WIDTH - chars.length, &chars.chars, sizeof(chars.chars));
+  out += VALUE_FIELD_WIDTH;
+  std::memcpy(out, text.text().data(), TEXT_PIECE);
+  return out + text.length();
+}
+
 // The visible bytes of a result line at `out`, laid out as the general statement lays them out:
-// each value right-aligned in 15 characters (the second follows a text, so it has no separating
-// blank), each text in one piece right after its value. As in the general statement, each value
-// is formatted before it is placed and both before the record is written: a signalling NaN
-// raises its exception at the same point. The formatter is inlined here, so that each text
-// stays in registers until it is stored; the rest of the statement is not, so that its failure
-// paths stay out of this frame.
+// the second value follows a text, so it has no separating blank. As in the general statement,
+// each value is formatted before it is placed and both before the record is written: a
+// signalling NaN raises its exception at the same point. The formatter is inlined here, so that
+// each text stays in registers until it is stored; the rest of the statement is not, so that its
+// failure paths stay out of this frame. Returns the end of the visible bytes.
 [[gnu::flatten]] static uint8_t* lay_out_result_line(uint8_t* out, float first,
                                                      const FixedLine& first_text, float second,
                                                      const FixedLine& second_text) {
-  const RealText first_chars = format_real(first);
-  std::memcpy(out, BLANK_RUN.data(), VALUE_FIELD_WIDTH + 1);
-  std::memcpy(out + VALUE_FIELD_WIDTH - first_chars.length, &first_chars.chars,
-              sizeof(first_chars.chars));
-  out += VALUE_FIELD_WIDTH;
-  std::memcpy(out, first_text.text().data(), TEXT_PIECE);
-  out += first_text.length();
-  const RealText second_chars = format_real(second);
-  std::memcpy(out, BLANK_RUN.data(), VALUE_FIELD_WIDTH + 1);
-  std::memcpy(out + VALUE_FIELD_WIDTH - second_chars.length, &second_chars.chars,
-              sizeof(second_chars.chars));
-  out += VALUE_FIELD_WIDTH;
-  std::memcpy(out, second_text.text().data(), TEXT_PIECE);
-  return out + second_text.length();
+  out = lay_out_value_and_text(out, first, first_text);
+  return lay_out_value_and_text(out, second, second_text);
 }
 
 // The record's state is settled as end_write leaves it, before the write. The writer's own
