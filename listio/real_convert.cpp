@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "listio/double_estimate.h"
 #include "listio/extended_real.h"
 #include "listio/power_tables.h"
 #include "runtime/error_report.h"
@@ -559,6 +560,21 @@ constexpr int32_t SMALLEST_NORMAL_FLOAT_FIELD = FLOAT_MIN_EXPONENT + detail::DOU
   return true;
 }
 
+// Any other digit value N below 2^64 with an exponent of the tables: the binary64 result of the
+// exact path when an estimate to 128 bits tells it (estimate_double_bits), then the range check
+// and the rounding to binary32 of check_range. That result is normal, never a binary64
+// overflow. This takes the numbers near a binary32 tie that clear_estimate cannot tell, unless
+// they lie next to a point where the exact path's cut to binary64 changes.
+[[gnu::always_inline]] static inline bool wide_estimate(uint64_t integer, int64_t exponent,
+                                                        uint32_t& bits) {
+  uint64_t double_bits = 0;
+  if (!estimate_double_bits(integer, exponent, double_bits)) {
+    return false;
+  }
+  bits = double_bits > SINGLE_RANGE_BOUND ? BEYOND_SINGLE_RANGE : round_to_float_bits(double_bits);
+  return true;
+}
+
 // True with the binary32 bits of N * 10^E, N not 0 and of `count` digits, when a shortcut knows
 // them (or BEYOND_SINGLE_RANGE), each shortcut likewise.
 [[gnu::always_inline]] static inline bool convert_integer_by_shortcut(uint64_t integer,
@@ -567,7 +583,8 @@ constexpr int32_t SMALLEST_NORMAL_FLOAT_FIELD = FLOAT_MIN_EXPONENT + detail::DOU
                                                                       uint32_t& bits) {
   return single_quotient(integer, exponent, bits) || exact_product(integer, exponent, bits) ||
          vanishing(count, exponent, bits) || clear_estimate(integer, count, exponent, bits) ||
-         exact_wide_product(integer, exponent, bits) || beyond_single(count, exponent, bits);
+         exact_wide_product(integer, exponent, bits) || beyond_single(count, exponent, bits) ||
+         wide_estimate(integer, exponent, bits);
 }
 
 // True with the binary32 bits of the cut digits when a shortcut knows them (or
@@ -954,7 +971,8 @@ template <Outcome (*exactly)(uint64_t, int32_t, int64_t, bool)>
   if (vanishing(count, number.exponent, bits) ||
       clear_estimate(integer, count, number.exponent, bits) ||
       exact_wide_product(integer, number.exponent, bits) ||
-      beyond_single(count, number.exponent, bits)) {
+      beyond_single(count, number.exponent, bits) ||
+      wide_estimate(integer, number.exponent, bits)) {
     return accept_single(true, number.negative, bits);
   }
   return exactly(integer, count, number.exponent, number.negative);

@@ -13,6 +13,11 @@ significand * 2^(exponent - 16383 - 79)).
 The binary64 table holds 10^k for k = -64 to 38, each rounded to the nearest binary64 value
 (10^23, the one tie, to even), printed as exact hexadecimal floating-point literals.
 
+The 128-bit table holds the same powers 10^k, each cut (rounded down) to a 128-bit
+significand whose bit 127 is set, printed as its high and low 64 bits and the power of two of
+its leading bit, floor(log2(10^k)): the value is significand * 2^(exponent - 127). The
+powers from 10^0 up have at most 128 bits and are exact.
+
 Usage: python3 tools/power_tables.py
 """
 
@@ -83,6 +88,29 @@ def print_double_table():
         print(f"    {value.hex()},  // 10^{k}")
 
 
+WIDE_BITS = 128
+
+
+def cut_wide(k):
+    """128-bit significand of 10^k rounded down, and the power of two of its leading bit."""
+    value = Fraction(10) ** k
+    exponent = value.numerator.bit_length() - value.denominator.bit_length()
+    if Fraction(2) ** exponent > value:
+        exponent -= 1
+    significand = int(value * Fraction(2) ** (WIDE_BITS - 1 - exponent))  # rounded down
+    assert significand >> (WIDE_BITS - 1) == 1
+    return significand, exponent
+
+
+def print_wide_table():
+    print("// WIDE_POWERS")
+    for k in range(DOUBLE_POWERS_FIRST, DOUBLE_POWERS_LAST + 1):
+        significand, exponent = cut_wide(k)
+        high = significand >> 64
+        low = significand & (2**64 - 1)
+        print(f"    {{0x{high:016X}, 0x{low:016X}, {exponent}}},  // 10^{k}")
+
+
 def print_exact_table():
     print("// POWERS_OF_TEN")
     k = 0
@@ -96,6 +124,7 @@ def main():
     print_table("POSITIVE_POWERS", round_positive, "")
     print_table("NEGATIVE_POWERS", round_negative, "-")
     print_double_table()
+    print_wide_table()
 
 
 if __name__ == "__main__":
