@@ -543,20 +543,25 @@ constexpr int32_t SMALLEST_NORMAL_FLOAT_FIELD = FLOAT_MIN_EXPONENT + detail::DOU
     if (near_half(estimate_bits & ((uint64_t{1} << DROPPED_FRACTION_BITS) - 1), DROPPED_HALF)) {
       return false;  // too near a binary32 tie to tell
     }
-  } else {
-    // A subnormal result, whose last place is 2^-149: more significand bits are dropped.
-    const int32_t below = DROPPED_FRACTION_BITS + SMALLEST_NORMAL_FLOAT_FIELD - field;
-    if (below > detail::DOUBLE_FRACTION_BITS + 1) {
-      bits = 0;  // below 2^-151, clear of the smallest tie 2^-150
-      return true;
-    }
-    const uint64_t significand = (estimate_bits & detail::DOUBLE_FRACTION_MASK) |
-                                 (uint64_t{1} << detail::DOUBLE_FRACTION_BITS);
-    if (near_half(significand & ((uint64_t{1} << below) - 1), uint64_t{1} << (below - 1))) {
-      return false;  // too near a binary32 tie to tell
-    }
+    // Rounded to nearest, clear of a tie; a carry may reach the exponent field, as it should.
+    bits =
+        static_cast<uint32_t>(((estimate_bits + DROPPED_HALF) >> DROPPED_FRACTION_BITS) - REBIAS);
+    return true;
   }
-  bits = std::bit_cast<uint32_t>(static_cast<float>(estimate));
+  // A subnormal result, whose last place is 2^-149: more significand bits are dropped.
+  const int32_t below = DROPPED_FRACTION_BITS + SMALLEST_NORMAL_FLOAT_FIELD - field;
+  if (below > detail::DOUBLE_FRACTION_BITS + 1) {
+    bits = 0;  // below 2^-151, clear of the smallest tie 2^-150
+    return true;
+  }
+  const uint64_t significand = (estimate_bits & detail::DOUBLE_FRACTION_MASK) |
+                               (uint64_t{1} << detail::DOUBLE_FRACTION_BITS);
+  const uint64_t half = uint64_t{1} << (below - 1);
+  if (near_half(significand & ((uint64_t{1} << below) - 1), half)) {
+    return false;  // too near a binary32 tie to tell
+  }
+  // Rounded to nearest, clear of a tie; a carry to 2^23 gives the smallest normal value.
+  bits = static_cast<uint32_t>((significand + half) >> below);
   return true;
 }
 
@@ -571,6 +576,27 @@ constexpr int32_t SMALLEST_NORMAL_FLOAT_FIELD = FLOAT_MIN_EXPONENT + detail::DOU
   if (!estimate_double_bits(integer, exponent, double_bits)) {
     return false;
   }
+  bits = double_bits > SINGLE_RANGE_BOUND ? BEYOND_SINGLE_RANGE : round_to_float_bits(double_bits);
+  return true;
+}
+
+// Digit values N from 2^64 up, with an exponent E other than 0: the exact path scales only their
+// top 64 bits (scale_by_power_of_ten clears the rest), so its products and its cut to binary64 are
+// those of the top 64 bits, N >> s, with the exponent moved by s. Its binary64 result is that of
+// (N >> s) * 10^E times 2^s, a normal value whatever s (N * 10^E lies from 10^-45 to below
+// 10^63), and wide_estimate tells it likewise. For E = 0 the exact path takes every bit of N.
+[[gnu::always_inline]] static inline bool wide_estimate_of_top_bits(Uint128 integer,
+                                                                    int64_t exponent,
+                                                                    uint32_t& bits) {
+  if (exponent == 0) {
+    return false;
+  }
+  const int32_t shift = HALF_BITS - std::countl_zero(static_cast<uint64_t>(integer >> HALF_BITS));
+  uint64_t double_bits = 0;
+  if (!estimate_double_bits(static_cast<uint64_t>(integer >> shift), exponent, double_bits)) {
+    return false;
+  }
+  double_bits += static_cast<uint64_t>(shift) << detail::DOUBLE_FRACTION_BITS;
   bits = double_bits > SINGLE_RANGE_BOUND ? BEYOND_SINGLE_RANGE : round_to_float_bits(double_bits);
   return true;
 }
@@ -597,7 +623,7 @@ constexpr int32_t SMALLEST_NORMAL_FLOAT_FIELD = FLOAT_MIN_EXPONENT + detail::DOU
     return true;
   }
   if (digits.integer >> HALF_BITS != 0) {
-    return false;
+    return wide_estimate_of_top_bits(digits.integer, digits.exponent, bits);
   }
   return convert_integer_by_shortcut(static_cast<uint64_t>(digits.integer), digits.count,
                                      digits.exponent, bits);
@@ -908,25 +934,22 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
     exponent_negative = *at == '-';
     ++at;
   }
-  // One to MAX_PLAIN_EXPONENT_DIGITS digits; longer exponents take the general path.
+  // One to MAX_PLAIN_EXPONENT_DIGITS digits; longer exponents take the general path. The value
+  // of a longer run wraps around, unused.
   const uint8_t* const exponent_start = at;
-  int32_t exponent = 0;
+  uint32_t value = 0;
   for (; at < stop; ++at) {
     const uint32_t digit = static_cast<uint32_t>(*at) - '0';
     if (digit >= DECIMAL_BASE) {
       break;
     }
-    if (at - exponent_start == MAX_PLAIN_EXPONENT_DIGITS) {
-      return nullptr;
-    }
-    exponent = exponent * DECIMAL_BASE + static_cast<int32_t>(digit);
+    value = value * DECIMAL_BASE + digit;
   }
-  if (at == exponent_start) {
+  if (at == exponent_start || at - exponent_start > MAX_PLAIN_EXPONENT_DIGITS) {
     return nullptr;
   }
-  if (exponent > MAX_DECIMAL_EXPONENT) {
-    exponent = CAPPED_EXPONENT;
-  }
+  const int32_t exponent =
+      value > MAX_DECIMAL_EXPONENT ? CAPPED_EXPONENT : static_cast<int32_t>(value);
   number.exponent += exponent_negative ? -exponent : exponent;
   return at;
 }
@@ -943,9 +966,12 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
 }
 
 // The exact path for a plain number, with its trailing zeros dropped as cut_digits drops them.
-[[gnu::always_inline]] static inline Outcome convert_plain_exactly(uint64_t integer, int32_t count,
-                                                                   int64_t exponent,
-                                                                   bool negative) {
+// Conversions mostly meet plain numbers that a shortcut takes, so it is called out of line, as the
+// general path is: its frame, with the registers it needs, is not set up for every number.
+[[gnu::noinline, gnu::flatten]] static Outcome convert_plain_exactly(uint64_t integer,
+                                                                     int32_t count,
+                                                                     int64_t exponent,
+                                                                     bool negative) {
   drop_trailing_zeros(integer, count, exponent);
   return check_range(true, negative, convert_exactly({integer, count, exponent}));
 }
@@ -955,8 +981,7 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
 // rounding of an estimate of it whose bound holds for any N below 2^64, and their conditions on
 // N, E and the count hold for the cut digits as well wherever the proofs need them there: the
 // product and the magnitude bounds are the same, and dropping zeros only raises E, by less than
-// a product below 2^53 allows. `exactly` is convert_plain_exactly or a call of it.
-template <Outcome (*exactly)(uint64_t, int32_t, int64_t, bool)>
+// a product below 2^53 allows.
 [[gnu::always_inline]] static inline Outcome convert_plain(const PlainNumber& number) {
   const uint64_t integer = number.integer;
   uint32_t bits = 0;
@@ -975,7 +1000,7 @@ template <Outcome (*exactly)(uint64_t, int32_t, int64_t, bool)>
       wide_estimate(integer, number.exponent, bits)) {
     return accept_single(true, number.negative, bits);
   }
-  return exactly(integer, count, number.exponent, number.negative);
+  return convert_plain_exactly(integer, count, number.exponent, number.negative);
 }
 
 // Any text but a plain number: scanned and cut in full, then each shortcut, else the exact path,
@@ -1007,24 +1032,7 @@ constexpr int32_t MAX_PLAIN_LENGTH = 1 + MAX_DIGITS_IN_64_BITS + 1 + 2 + MAX_PLA
 [[gnu::always_inline]] static inline Outcome convert(const uint8_t* text, int32_t length) {
   PlainNumber plain{};
   if (read_plain_text(text, length, plain)) {
-    return convert_plain<convert_plain_exactly>(plain);
-  }
-  return convert_general(text, length);
-}
-
-// The program converts mostly plain numbers that a shortcut takes. The exact path is called out of
-// line from its conversions, as the general one always is, so that their frames, with the digit
-// arrays and the registers they need, are not set up for every number.
-[[gnu::noinline, gnu::flatten]] static Outcome call_plain_exactly(uint64_t integer, int32_t count,
-                                                                  int64_t exponent, bool negative) {
-  return convert_plain_exactly(integer, count, exponent, negative);
-}
-
-[[gnu::always_inline]] static inline Outcome convert_in_program(const uint8_t* text,
-                                                                int32_t length) {
-  PlainNumber plain{};
-  if (read_plain_text(text, length, plain)) {
-    return convert_plain<call_plain_exactly>(plain);
+    return convert_plain(plain);
   }
   return convert_general(text, length);
 }
@@ -1052,7 +1060,7 @@ constexpr int32_t MAX_PLAIN_LENGTH = 1 + MAX_DIGITS_IN_64_BITS + 1 + 2 + MAX_PLA
 }
 
 [[gnu::flatten]] void convert_real(const uint8_t* text, int32_t length, float* real) {
-  const Outcome outcome = convert_in_program(text, length);
+  const Outcome outcome = convert(text, length);
   if (!outcome.ok()) {
     refuse(outcome.error());
   }
@@ -1067,7 +1075,7 @@ constexpr int32_t MAX_PLAIN_LENGTH = 1 + MAX_DIGITS_IN_64_BITS + 1 + 2 + MAX_PLA
   if (end == nullptr || end == stop || *end != terminator) {
     return {};
   }
-  const Outcome outcome = convert_plain<call_plain_exactly>(plain);
+  const Outcome outcome = convert_plain(plain);
   return {static_cast<int32_t>(end - text), outcome.ok(), outcome.error(), outcome.value};
 }
 

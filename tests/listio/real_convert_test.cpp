@@ -1591,6 +1591,40 @@ TEST(EstimateDoubleBits, GivesTheExactPathsResultOrDeclinesNearTheCutPoints) {
   }
 }
 
+// Digit values from 2^64 to 10^24, of which the exact path scales only the top 64 bits unless the
+// exponent is 0: binary32 ties and their neighbours written with 20 to 24 significant digits and
+// an exponent, and integers just above the half of a binary64 unit next to a binary32 tie, which
+// the exact path rounds up only because of the bits below their top 64.
+TEST(RealConvert, DigitValuesFrom2To64AgreeWithTheExactPath) {
+  std::mt19937_64 random(20261220);
+  std::vector<std::string> texts;
+  for (int32_t i = 0; i < 2000 * SAMPLE_SCALE; ++i) {
+    const auto below_tie = std::bit_cast<float>(static_cast<uint32_t>(random() % 0x7F7FFFFE) + 1);
+    const double tie = (static_cast<double>(below_tie) +
+                        static_cast<double>(std::bit_cast<float>(bits_of(below_tie) + 1))) /
+                       2;
+    const double near = std::bit_cast<double>(bits_of(tie) + random() % 3 - 1);
+    std::array<char, 64> text{};
+    std::snprintf(text.data(), text.size(), "%.*e", static_cast<int>(19 + random() % 5), near);
+    texts.push_back(text.data());
+    // A tie odd * 2^p of 25 bits, from 2^65 up to below 10^24, and h, half a binary64 unit there.
+    const int32_t p = 41 + static_cast<int32_t>(random() % 14);
+    const uint64_t odd = (uint64_t{1} << 24) | random() % (uint64_t{1} << 24) | 1;
+    const detail::Uint128 tie_value = detail::Uint128{odd} << p;
+    const detail::Uint128 half_unit = detail::Uint128{1} << (p + 24 - 53);
+    for (const detail::Uint128 value : {tie_value + half_unit + 1, tie_value - half_unit + 1}) {
+      std::string digits;
+      for (detail::Uint128 rest = value; rest != 0; rest /= 10) {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(rest % 10)));
+      }
+      texts.push_back(digits);
+    }
+  }
+  for (const std::string& text : texts) {
+    ASSERT_NO_FATAL_FAILURE(expect_same(convert(text), convert_exactly_copy(text), text, "long"));
+  }
+}
+
 // Texts of every shape the one-pass reading of plain numbers meets or turns away: runs of digits
 // around the lengths it reads in one and two words, with leading zeros, 19 and 20 digits in all,
 // exponents of one to six digits around the cap, texts around its longest length, and each of
