@@ -779,6 +779,22 @@ template <typename Piece>
   return values << (BYTE_BITS * (SWAR_DIGITS - 1 - count)) << BYTE_BITS;
 }
 
+// The value of the first `count` (0 to 7) digit values of a word. Up to four are formed in 32
+// bits, with one multiplication fewer on the way to the value: most amounts are that short.
+[[gnu::always_inline]] static inline uint64_t leading_digits_value(uint64_t values, int32_t count) {
+  constexpr int32_t SHORT_DIGITS = 4;
+  if (count > SHORT_DIGITS) {
+    return eight_digits_value(leading_digits(values, count));
+  }
+  // The digits move to the top bytes of the low half; the bytes below them read as zeros.
+  const auto bytes = static_cast<uint32_t>(values << (BYTE_BITS * (SHORT_DIGITS - count)));
+  constexpr uint32_t PAIR_MASK = 0x00FF00FF;
+  constexpr uint32_t PAIR_SCALE = 100;
+  constexpr uint32_t LOW_WORD_MASK = 0xFFFF;
+  const uint32_t pairs = (bytes * DECIMAL_BASE + (bytes >> BYTE_BITS)) & PAIR_MASK;
+  return (pairs * PAIR_SCALE + (pairs >> (2 * BYTE_BITS))) & LOW_WORD_MASK;
+}
+
 // Stands for the length of a run of digits longer than a plain number takes.
 constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
 
@@ -795,7 +811,7 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
   }
   if (first_run < SWAR_DIGITS) {
     value = value * POWERS_OF_TEN[static_cast<size_t>(first_run)] +
-            eight_digits_value(leading_digits(first, first_run));
+            leading_digits_value(first, first_run);
     return first_run;
   }
   const uint8_t* const second_at = at + SWAR_DIGITS;
@@ -853,7 +869,7 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
   }
   constexpr uint64_t POINT_VALUE = '.' ^ '0';
   if (((word >> (BYTE_BITS * integer_run)) & 0xFF) != POINT_VALUE) {
-    number.integer = eight_digits_value(leading_digits(word, integer_run));
+    number.integer = leading_digits_value(word, integer_run);
     number.exponent = 0;
     end = at + integer_run;
     return integer_run != 0;
@@ -866,7 +882,7 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
                           next << (BYTE_BITS * (SWAR_DIGITS - 1));
   const int32_t run = digit_run(digits);
   if (run < SWAR_DIGITS) {
-    number.integer = eight_digits_value(leading_digits(digits, run));
+    number.integer = leading_digits_value(digits, run);
     number.exponent = integer_run - run;
     end = at + run + 1;
     return run != 0;
@@ -878,7 +894,7 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
   const int32_t more_run = digit_run(more);
   if (more_run < SWAR_DIGITS) {
     number.integer = eight_digits_value(digits) * POWERS_OF_TEN[static_cast<size_t>(more_run)] +
-                     eight_digits_value(leading_digits(more, more_run));
+                     leading_digits_value(more, more_run);
     number.exponent = integer_run - SWAR_DIGITS - more_run;
     end = rest + more_run;
     return true;
@@ -891,7 +907,7 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
   }
   number.integer = (eight_digits_value(digits) * EIGHT_DIGIT_SCALE + eight_digits_value(more)) *
                        POWERS_OF_TEN[static_cast<size_t>(last_run)] +
-                   eight_digits_value(leading_digits(last_word, last_run));
+                   leading_digits_value(last_word, last_run);
   number.exponent = integer_run - 2 * SWAR_DIGITS - last_run;
   end = last + last_run;
   return true;
