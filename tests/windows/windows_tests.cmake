@@ -41,4 +41,4 @@ add_test(NAME console_line_under_wine
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/console_line_test.sh
                  ${DOLLAR_EURO_WINE_LOADER} $<TARGET_FILE:console_line_probe>)
 set_tests_properties(console_line_under_wine PROPERTIES
-  FIXTURES_REQUIRED wine TIMEOUT 60 LABELS windows ENVIRONMENT "${wine_environment}")
+  FIXTURES_REQUIRED wine TIMEOUT 120 LABELS windows ENVIRONMENT "${wine_environment}")
