@@ -608,8 +608,8 @@ constexpr int32_t SMALLEST_NORMAL_FLOAT_FIELD = FLOAT_MIN_EXPONENT + detail::DOU
                                                                       int64_t exponent,
                                                                       uint32_t& bits) {
   return single_quotient(integer, exponent, bits) || exact_product(integer, exponent, bits) ||
-         vanishing(count, exponent, bits) || clear_estimate(integer, count, exponent, bits) ||
-         exact_wide_product(integer, exponent, bits) || beyond_single(count, exponent, bits) ||
+         vanishing(count, exponent, bits) || exact_wide_product(integer, exponent, bits) ||
+         clear_estimate(integer, count, exponent, bits) || beyond_single(count, exponent, bits) ||
          wide_estimate(integer, exponent, bits);
 }
 
@@ -1010,8 +1010,8 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
   }
   const int32_t count = decimal_digit_count(integer);
   if (vanishing(count, number.exponent, bits) ||
-      clear_estimate(integer, count, number.exponent, bits) ||
       exact_wide_product(integer, number.exponent, bits) ||
+      clear_estimate(integer, count, number.exponent, bits) ||
       beyond_single(count, number.exponent, bits) ||
       wide_estimate(integer, number.exponent, bits)) {
     return accept_single(true, number.negative, bits);
