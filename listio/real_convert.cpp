@@ -414,13 +414,13 @@ constexpr std::array<uint64_t, MAX_EXACT_EXPONENT + 1> EXACT_DIGIT_LIMITS = [] {
 }();
 
 [[gnu::always_inline]] static inline bool exact_product(uint64_t integer, int64_t exponent,
-                                                        uint32_t& bits) {
+                                                        float& value) {
   if (exponent < 0 || exponent > MAX_EXACT_EXPONENT ||
       integer > EXACT_DIGIT_LIMITS[static_cast<size_t>(exponent)]) {
     return false;
   }
   const uint64_t product = integer * POWERS_OF_TEN[static_cast<size_t>(exponent)];
-  bits = std::bit_cast<uint32_t>(static_cast<float>(static_cast<int64_t>(product)));
+  value = static_cast<float>(static_cast<int64_t>(product));
   return true;
 }
 
@@ -455,13 +455,12 @@ constexpr std::array<float, MAX_QUOTIENT_EXPONENT + 1> QUOTIENT_DIVISORS = {1.0f
                                                                             1e4f, 1e5f, 1e6f, 1e7f};
 
 [[gnu::always_inline]] static inline bool single_quotient(uint64_t integer, int64_t exponent,
-                                                          uint32_t& bits) {
+                                                          float& value) {
   if (exponent >= 0 || exponent < -MAX_QUOTIENT_EXPONENT || integer >= QUOTIENT_DIVIDEND_LIMIT) {
     return false;
   }
-  const float quotient = static_cast<float>(static_cast<int32_t>(integer)) /
-                         QUOTIENT_DIVISORS[static_cast<size_t>(-exponent)];
-  bits = std::bit_cast<uint32_t>(quotient);
+  value = static_cast<float>(static_cast<int32_t>(integer)) /
+          QUOTIENT_DIVISORS[static_cast<size_t>(-exponent)];
   return true;
 }
 
@@ -607,8 +606,12 @@ constexpr int32_t SMALLEST_NORMAL_FLOAT_FIELD = FLOAT_MIN_EXPONENT + detail::DOU
                                                                       int32_t count,
                                                                       int64_t exponent,
                                                                       uint32_t& bits) {
-  return single_quotient(integer, exponent, bits) || exact_product(integer, exponent, bits) ||
-         vanishing(count, exponent, bits) || exact_wide_product(integer, exponent, bits) ||
+  float value = 0.0f;
+  if (single_quotient(integer, exponent, value) || exact_product(integer, exponent, value)) {
+    bits = std::bit_cast<uint32_t>(value);
+    return true;
+  }
+  return vanishing(count, exponent, bits) || exact_wide_product(integer, exponent, bits) ||
          clear_estimate(integer, count, exponent, bits) || beyond_single(count, exponent, bits) ||
          wide_estimate(integer, exponent, bits);
 }
@@ -1004,9 +1007,12 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
   if (integer == 0) {
     return accept_single(true, number.negative, bits);
   }
-  if (single_quotient(integer, number.exponent, bits) ||
-      exact_product(integer, number.exponent, bits)) {
-    return accept_single(true, number.negative, bits);
+  // The two shortcuts that give most amounts give a positive single-precision value, which takes
+  // its sign without leaving the floating-point registers.
+  float value = 0.0f;
+  if (single_quotient(integer, number.exponent, value) ||
+      exact_product(integer, number.exponent, value)) {
+    return accepted(number.negative ? -value : value);
   }
   const int32_t count = decimal_digit_count(integer);
   if (vanishing(count, number.exponent, bits) ||
