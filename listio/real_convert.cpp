@@ -600,20 +600,36 @@ constexpr int32_t SMALLEST_NORMAL_FLOAT_FIELD = FLOAT_MIN_EXPONENT + detail::DOU
   return true;
 }
 
+// True with the positive single-precision value of N * 10^E, N not 0, when one of the two
+// shortcuts that take most amounts knows it.
+[[gnu::always_inline]] static inline bool convert_by_single_shortcut(uint64_t integer,
+                                                                     int64_t exponent,
+                                                                     float& value) {
+  return single_quotient(integer, exponent, value) || exact_product(integer, exponent, value);
+}
+
+// True with the binary32 bits of N * 10^E, N not 0 and of `count` digits, when one of the other
+// shortcuts knows them (or BEYOND_SINGLE_RANGE), each shortcut likewise.
+[[gnu::always_inline]] static inline bool convert_by_other_shortcut(uint64_t integer, int32_t count,
+                                                                    int64_t exponent,
+                                                                    uint32_t& bits) {
+  return vanishing(count, exponent, bits) || exact_wide_product(integer, exponent, bits) ||
+         clear_estimate(integer, count, exponent, bits) || beyond_single(count, exponent, bits) ||
+         wide_estimate(integer, exponent, bits);
+}
+
 // True with the binary32 bits of N * 10^E, N not 0 and of `count` digits, when a shortcut knows
-// them (or BEYOND_SINGLE_RANGE), each shortcut likewise.
+// them (or BEYOND_SINGLE_RANGE).
 [[gnu::always_inline]] static inline bool convert_integer_by_shortcut(uint64_t integer,
                                                                       int32_t count,
                                                                       int64_t exponent,
                                                                       uint32_t& bits) {
   float value = 0.0f;
-  if (single_quotient(integer, exponent, value) || exact_product(integer, exponent, value)) {
+  if (convert_by_single_shortcut(integer, exponent, value)) {
     bits = std::bit_cast<uint32_t>(value);
     return true;
   }
-  return vanishing(count, exponent, bits) || exact_wide_product(integer, exponent, bits) ||
-         clear_estimate(integer, count, exponent, bits) || beyond_single(count, exponent, bits) ||
-         wide_estimate(integer, exponent, bits);
+  return convert_by_other_shortcut(integer, count, exponent, bits);
 }
 
 // True with the binary32 bits of the cut digits when a shortcut knows them (or
@@ -1007,19 +1023,14 @@ constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
   if (integer == 0) {
     return accept_single(true, number.negative, bits);
   }
-  // The two shortcuts that give most amounts give a positive single-precision value, which takes
-  // its sign without leaving the floating-point registers.
+  // The value of the shortcuts that take most amounts takes its sign without leaving the
+  // floating-point registers.
   float value = 0.0f;
-  if (single_quotient(integer, number.exponent, value) ||
-      exact_product(integer, number.exponent, value)) {
+  if (convert_by_single_shortcut(integer, number.exponent, value)) {
     return accepted(number.negative ? -value : value);
   }
   const int32_t count = decimal_digit_count(integer);
-  if (vanishing(count, number.exponent, bits) ||
-      exact_wide_product(integer, number.exponent, bits) ||
-      clear_estimate(integer, count, number.exponent, bits) ||
-      beyond_single(count, number.exponent, bits) ||
-      wide_estimate(integer, number.exponent, bits)) {
+  if (convert_by_other_shortcut(integer, count, number.exponent, bits)) {
     return accept_single(true, number.negative, bits);
   }
   return convert_plain_exactly(integer, count, number.exponent, number.negative);
