@@ -1,0 +1,141 @@
+// The program started by a restrictive parent or inside a sandbox: a blocked SIGFPE, a denied
+// signal handler, fstat or fcntl denied on the standard descriptors. Each session gives the
+// bytes and the status of the same session started without the restriction.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/restricted_start.h"
+#include "tests/e2e/session_runner.h"
+#include "tests/support/escaped.h"
+#include "tests/support/report_text.h"
+
+namespace {
+
+using e2e::InputKind;
+using e2e::OutputKind;
+
+struct RestrictedCase {
+  const char* name;
+  std::vector<std::string> restrictions;
+  InputKind input;
+  OutputKind output;
+  std::string input_bytes;
+  // What standard error receives, with and without the restriction, and the status.
+  std::string standard_error;
+  int exit_status;
+};
+
+void PrintTo(const RestrictedCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// The program under test: DOLLAR_EURO_PROGRAM from the environment, or the one built with the
+// test. The runner would put the environment's program in the place of restricted_start, so
+// the variable is taken away once it has been read.
+const std::string& program() {
+  static const std::string path = [] {
+    const char* given = std::getenv("DOLLAR_EURO_PROGRAM");
+    std::string chosen = given != nullptr && *given != '\0' ? given : DOLLAR_EURO_PROGRAM;
+    ::unsetenv("DOLLAR_EURO_PROGRAM");
+    return chosen;
+  }();
+  return path;
+}
+
+e2e::SessionSetup session(const RestrictedCase& c) {
+  e2e::SessionSetup setup;
+  setup.program = program();
+  setup.input = c.input;
+  setup.output = c.output;
+  setup.input_bytes = c.input_bytes;
+  return setup;
+}
+
+e2e::SessionSetup restricted_session(const RestrictedCase& c) {
+  e2e::SessionSetup setup = session(c);
+  setup.program = DOLLAR_EURO_RESTRICTED_START;
+  setup.arguments = c.restrictions;
+  setup.arguments.emplace_back("--");
+  setup.arguments.push_back(program());
+  return setup;
+}
+
+const std::string OVERFLOW_REPORT = test_support::math_report("6104", "overflow");
+
+const std::vector<RestrictedCase>& restricted_cases() {
+  static const std::vector<RestrictedCase> cases = {
+      // The overflow report does not depend on the trap: a blocked signal or a handler that
+      // cannot be installed leaves the overflow to the check of the product.
+      {"BlockedSigfpeOverflow",
+       {"block-sigfpe"},
+       InputKind::PIPE,
+       OutputKind::PIPE,
+       "e\n3e38\n",
+       OVERFLOW_REPORT,
+       1},
+      {"BlockedSigfpeOverflowOnAFile",
+       {"block-sigfpe"},
+       InputKind::FILE,
+       OutputKind::FILE,
+       "d\n100\ne\n-3e38\n",
+       OVERFLOW_REPORT,
+       1},
+      {"DeniedSigactionOverflow",
+       {"deny-sigaction"},
+       InputKind::PIPE,
+       OutputKind::PIPE,
+       "e\n3e38\n",
+       OVERFLOW_REPORT,
+       1},
+      {"DeniedSigactionLargestConvertible",
+       {"deny-sigaction"},
+       InputKind::PIPE,
+       OutputKind::PIPE,
+       "e\n2.7464275E38\ne\n1e-45\nx\n",
+       "",
+       0},
+      {"BlockedSigfpeAndDeniedSigaction",
+       {"block-sigfpe", "deny-sigaction"},
+       InputKind::FILE,
+       OutputKind::PIPE,
+       "e\n3e38\n",
+       OVERFLOW_REPORT,
+       1},
+  };
+  return cases;
+}
+
+class RestrictedProcess : public ::testing::TestWithParam<RestrictedCase> {};
+
+TEST_P(RestrictedProcess, GivesTheBytesAndStatusOfAnUnrestrictedRun) {
+  const RestrictedCase& c = GetParam();
+  const e2e::SessionResult result = e2e::run_session(restricted_session(c));
+  ASSERT_EQ(result.harness_error, "");
+  if (result.exited && result.exit_status == restricted_start::UNAVAILABLE_STATUS &&
+      result.standard_error.starts_with(restricted_start::UNAVAILABLE_TEXT)) {
+    GTEST_SKIP() << result.standard_error;
+  }
+  const e2e::SessionResult plain = e2e::run_session(session(c));
+  ASSERT_EQ(plain.harness_error, "");
+  ASSERT_EQ(test_support::escaped(plain.standard_error), test_support::escaped(c.standard_error));
+  ASSERT_EQ(plain.exit_status, c.exit_status);
+
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_TRUE(result.exited) << "killed by signal " << result.signal_number;
+  EXPECT_EQ(result.exit_status, c.exit_status);
+  EXPECT_EQ(test_support::escaped(result.standard_error), test_support::escaped(c.standard_error));
+  EXPECT_EQ(test_support::escaped(result.standard_output),
+            test_support::escaped(plain.standard_output));
+}
+
+INSTANTIATE_TEST_SUITE_P(Restricted, RestrictedProcess, ::testing::ValuesIn(restricted_cases()),
+                         [](const ::testing::TestParamInfo<RestrictedCase>& case_info) {
+                           return std::string(case_info.param.name);
+                         });
+
+}  // namespace
