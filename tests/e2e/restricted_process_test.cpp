@@ -66,6 +66,9 @@ e2e::SessionSetup restricted_session(const RestrictedCase& c) {
 }
 
 const std::string OVERFLOW_REPORT = test_support::math_report("6104", "overflow");
+const std::string READ_ONLY_REPORT =
+    test_support::write_report("6421", "file read-only or locked against writing");
+const std::string END_OF_FILE_REPORT = test_support::read_report("6501", "end of file encountered");
 
 const std::vector<RestrictedCase>& restricted_cases() {
   static const std::vector<RestrictedCase> cases = {
@@ -106,6 +109,57 @@ const std::vector<RestrictedCase>& restricted_cases() {
        "e\n3e38\n",
        OVERFLOW_REPORT,
        1},
+      // Without fstat, pipes and files are told apart from terminals by isatty alone.
+      {"DeniedFstatPipes",
+       {"deny-fstat"},
+       InputKind::PIPE,
+       OutputKind::PIPE,
+       "d\n100\ne\n12.5\nx\n",
+       "",
+       0},
+      {"DeniedFstatFiles",
+       {"deny-fstat"},
+       InputKind::FILE,
+       OutputKind::FILE,
+       "d\n100\ne\n12.5\nx\n",
+       "",
+       0},
+      {"DeniedFstatEndOfInput",
+       {"deny-fstat"},
+       InputKind::PIPE,
+       OutputKind::FILE,
+       "d\n100\n",
+       END_OF_FILE_REPORT,
+       1},
+      {"DeniedFstatNullDevice",
+       {"deny-fstat"},
+       InputKind::NULL_DEVICE,
+       OutputKind::PIPE,
+       "",
+       END_OF_FILE_REPORT,
+       1},
+      // Without fcntl's answer a descriptor open for reading alone is still no closed one.
+      {"DeniedGetflReadOnlyOutput",
+       {"deny-getfl"},
+       InputKind::PIPE,
+       OutputKind::READ_ONLY,
+       "d\n100\nx\n",
+       READ_ONLY_REPORT,
+       1},
+      {"DeniedFstatAndGetflReadOnlyOutput",
+       {"deny-fstat", "deny-getfl"},
+       InputKind::FILE,
+       OutputKind::READ_ONLY,
+       "d\n100\nx\n",
+       READ_ONLY_REPORT,
+       1},
+      {"DeniedFstatAndGetflPipes",
+       {"deny-fstat", "deny-getfl"},
+       InputKind::PIPE,
+       OutputKind::PIPE,
+       "d\n100\nx\n",
+       "",
+       0},
   };
   return cases;
 }
