@@ -170,6 +170,8 @@ WriteError write_error_for(int error_number, bool descriptor_open) {
       return WriteError::ACCESS_DENIED;
     case EBADF:
       return descriptor_open ? WriteError::ACCESS_DENIED : WriteError::OTHER;
+    case EPIPE:
+      return WriteError::BROKEN_PIPE;
     default:
       return WriteError::OTHER;
   }

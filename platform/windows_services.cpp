@@ -68,6 +68,9 @@ WriteError write_error_for(DWORD error) {
     case ERROR_ACCESS_DENIED:
     case ERROR_LOCK_VIOLATION:
       return WriteError::ACCESS_DENIED;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+      return WriteError::BROKEN_PIPE;
     default:
       return WriteError::OTHER;
   }
