@@ -148,6 +148,7 @@ TEST(WindowsWrite, ErrorNumbersMapToTheReportsOfTheRecordLayer) {
       {ERROR_INVALID_HANDLE, WriteError::OTHER},
       {ERROR_BROKEN_PIPE, WriteError::BROKEN_PIPE},
       {ERROR_NO_DATA, WriteError::BROKEN_PIPE},
+      {ERROR_PIPE_NOT_CONNECTED, WriteError::BROKEN_PIPE},
       {ERROR_GEN_FAILURE, WriteError::OTHER},
   };
   for (const Case& c : cases) {
