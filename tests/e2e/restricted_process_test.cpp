@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -52,7 +53,14 @@ e2e::SessionSetup session(const RestrictedCase& c) {
   setup.program = program();
   setup.input = c.input;
   setup.output = c.output;
-  setup.input_bytes = c.input_bytes;
+  if (c.input == InputKind::TERMINAL) {
+    // Typed ahead, all at once: each line with Enter.
+    std::string typed = c.input_bytes;
+    std::replace(typed.begin(), typed.end(), '\n', '\r');
+    setup.keys.push_back(e2e::Keystrokes{0, typed});
+  } else {
+    setup.input_bytes = c.input_bytes;
+  }
   return setup;
 }
 
@@ -68,6 +76,8 @@ e2e::SessionSetup restricted_session(const RestrictedCase& c) {
 const std::string OVERFLOW_REPORT = test_support::math_report("6104", "overflow");
 const std::string READ_ONLY_REPORT =
     test_support::write_report("6421", "file read-only or locked against writing");
+const std::string TERMINAL_OVERFLOW_REPORT =
+    test_support::read_report("6407", "terminal buffer overflow");
 const std::string END_OF_FILE_REPORT = test_support::read_report("6501", "end of file encountered");
 
 const std::vector<RestrictedCase>& restricted_cases() {
@@ -124,6 +134,14 @@ const std::vector<RestrictedCase>& restricted_cases() {
        "d\n100\ne\n12.5\nx\n",
        "",
        0},
+      // A terminal is still one: a typed line of 131 characters is too long for it.
+      {"DeniedFstatTerminal",
+       {"deny-fstat"},
+       InputKind::TERMINAL,
+       OutputKind::TERMINAL,
+       "d\n100\n" + std::string(131, '1') + "\n",
+       TERMINAL_OVERFLOW_REPORT,
+       1},
       {"DeniedFstatEndOfInput",
        {"deny-fstat"},
        InputKind::PIPE,
