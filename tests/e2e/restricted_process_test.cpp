@@ -14,6 +14,7 @@
 #include "tests/e2e/session_runner.h"
 #include "tests/support/escaped.h"
 #include "tests/support/report_text.h"
+#include "tests/support/sanitizers.h"
 
 namespace {
 
@@ -43,6 +44,13 @@ const std::string& program() {
     const char* given = std::getenv("DOLLAR_EURO_PROGRAM");
     std::string chosen = given != nullptr && *given != '\0' ? given : DOLLAR_EURO_PROGRAM;
     ::unsetenv("DOLLAR_EURO_PROGRAM");
+    if (test_support::SANITIZED) {
+      // AddressSanitizer installs a SIGFPE handler of its own before main, and stops when the
+      // sandbox denies it: it leaves SIGFPE to the program, whose denied handler is under test.
+      const char* options = std::getenv("ASAN_OPTIONS");
+      const std::string own = options != nullptr ? std::string(options) + ":" : "";
+      ::setenv("ASAN_OPTIONS", (own + "handle_sigfpe=0").c_str(), 1);
+    }
     return chosen;
   }();
   return path;
