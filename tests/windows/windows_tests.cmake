@@ -17,7 +17,9 @@ get_filename_component(host_tests ${DOLLAR_EURO_HOST_E2E_TEST} DIRECTORY)
 # Each session has its own time limit in the runner. The runners of hundreds of sessions are
 # split into shards (GoogleTest's own sharding), each a test of its own with its own limit, so
 # that a slow machine costs time but does not end a whole runner; ctest runs the shards in
-# parallel. Each name is the test's name, then its shard count.
+# parallel. Their limit, 900 s, lies above the longest session's own (a million steps: 240 s,
+# times 3 under Wine), so that a session that hangs is reported by the runner. Each name is
+# the test's name, then its shard count.
 set(wine_session_environment "${wine_environment}" "DOLLAR_EURO_WRAPPER=${DOLLAR_EURO_WINE_LOADER}"
     "DOLLAR_EURO_PROGRAM=$<TARGET_FILE:dollar-euro>" "DOLLAR_EURO_TIMEOUT_SCALE=3")
 foreach(runner "e2e_under_wine 4 ${DOLLAR_EURO_HOST_E2E_TEST} --gtest_filter=-*Terminal*:*ReadOnly*"
@@ -28,14 +30,14 @@ foreach(runner "e2e_under_wine 4 ${DOLLAR_EURO_HOST_E2E_TEST} --gtest_filter=-*T
   list(POP_FRONT words name shards)
   if(shards EQUAL 1)
     add_test(NAME ${name} COMMAND ${words})
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 600 LABELS windows
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900 LABELS windows
                          ENVIRONMENT "${wine_session_environment}")
     continue()
   endif()
   math(EXPR last_shard "${shards} - 1")
   foreach(shard RANGE ${last_shard})
     add_test(NAME ${name}_${shard} COMMAND ${words})
-    set_tests_properties(${name}_${shard} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 600
+    set_tests_properties(${name}_${shard} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
       LABELS windows ENVIRONMENT
       "${wine_session_environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
   endforeach()
