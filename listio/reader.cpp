@@ -13,8 +13,6 @@
 
 namespace listio {
 
-static constexpr std::string_view LINE_END = "\r\n";
-
 // Input comes from standard input: the shared record comes back to it from output statements,
 // unless output has a record of its own. An output line still open on the shared record is
 // ended before the user types, so that the typed line stands below the prompt; the output left
@@ -31,7 +29,7 @@ static constexpr std::string_view LINE_END = "\r\n";
 }
 
 void ListDirectedReader::end_output_line() {
-  runtime::console_write(console_.services, platform::STANDARD_OUTPUT, LINE_END);
+  runtime::console_write(console_.services, platform::STANDARD_OUTPUT, runtime::LINE_END);
   console_.shared.last = -1;
 }
 
