@@ -18,7 +18,7 @@ namespace listio {
 // ended before the user types, so that the typed line stands below the prompt; the output left
 // in the buffer is not input. Inline, with the line end out of line: it is done by every
 // statement.
-[[gnu::always_inline]] inline void ListDirectedReader::start() {
+inline void ListDirectedReader::start() {
   started_ = true;
   UnitRecord& record = console_.shared;
   record.descriptor = platform::STANDARD_INPUT;
@@ -34,7 +34,7 @@ void ListDirectedReader::end_output_line() {
 }
 
 // Inline, so that each of read_text and read_real assigns with its own kind of item.
-[[gnu::always_inline]] inline void ListDirectedReader::transfer(InputItem item) {
+inline void ListDirectedReader::transfer(InputItem item) {
   if (!started_) {
     start();
   }
@@ -58,7 +58,7 @@ void ListDirectedReader::read_real(float* real) {
 // the scanner's first pass takes the value, all ordinary bytes up to the line feed, finishes the
 // record past the line feed and assigns the value, and end_read has nothing left to discard. The
 // scanner's state is not kept: the next statement's start resets it.
-[[gnu::always_inline]] static inline bool input_is_file_or_pipe(const Console& console) {
+static inline bool input_is_file_or_pipe(const Console& console) {
   assert(console.input_is_character_device || console.separate_output);
   assert(
       console.input_is_character_device ||
@@ -66,11 +66,25 @@ void ListDirectedReader::read_real(float* real) {
   return !console.input_is_character_device;
 }
 
+// The record read so far holds the value when it is not used up: a record used up is followed
+// by the next, which the statement item by item would read first all the same.
+static const UnitRecord& record_with_bytes(Console& console) {
+  UnitRecord& record = console.shared;
+  if (record.position > record.last) {
+    read_record(console);
+  }
+  return record;
+}
+
 void ListDirectedReader::read_text_statement(char* text, int32_t length) {
+  if (!input_is_file_or_pipe(console_)) {
+    read_text_by_items(text, length);
+    return;
+  }
   UnitRecord& record = console_.shared;
+  record_with_bytes(console_);
   const int32_t position = record.position;
-  if (input_is_file_or_pipe(console_) && position < record.last &&
-      record.buffer[static_cast<size_t>(position) + 1] == LINE_FEED &&
+  if (position < record.last && record.buffer[static_cast<size_t>(position) + 1] == LINE_FEED &&
       is_ordinary(record.buffer[static_cast<size_t>(position)])) {
     // A one-byte value, cut or filled with blanks as the scanner assigns it.
     record.position = position + 2;
@@ -86,9 +100,14 @@ void ListDirectedReader::read_text_statement(char* text, int32_t length) {
 }
 
 void ListDirectedReader::read_real_statement(float* real) {
+  if (!input_is_file_or_pipe(console_)) {
+    read_real_by_items(real);
+    return;
+  }
   UnitRecord& record = console_.shared;
+  record_with_bytes(console_);
   const int32_t position = record.position;
-  if (input_is_file_or_pipe(console_) && position <= record.last) {
+  {
     // A plain number is all ordinary bytes, and its conversion is the one the scanner's
     // assignment gives it, refusal included; the record is finished before that is raised.
     const uint8_t* const bytes = record.buffer.data();

@@ -51,11 +51,11 @@ class ListDirectedReader {
   // Does the start work when the statement had no item, and finishes the current record.
   void finish_statement_record();
   // Ends the output line still open on the shared record, and marks the record empty.
-  [[gnu::noinline]] void end_output_line();
+  void end_output_line();
   void transfer(InputItem item);
   // The statements of read_text_statement and read_real_statement item by item.
-  [[gnu::noinline]] void read_text_by_items(char* text, int32_t length);
-  [[gnu::noinline]] void read_real_by_items(float* real);
+  void read_text_by_items(char* text, int32_t length);
+  void read_real_by_items(float* real);
 
   Console& console_;
   bool started_ = false;
