@@ -16,9 +16,8 @@ namespace listio {
 // Input comes from standard input: the shared record comes back to it from output statements,
 // unless output has a record of its own. An output line still open on the shared record is
 // ended before the user types, so that the typed line stands below the prompt; the output left
-// in the buffer is not input. Inline, with the line end out of line: it is done by every
-// statement.
-inline void ListDirectedReader::start() {
+// in the buffer is not input.
+void ListDirectedReader::start() {
   started_ = true;
   UnitRecord& record = console_.shared;
   record.descriptor = platform::STANDARD_INPUT;
@@ -33,8 +32,7 @@ void ListDirectedReader::end_output_line() {
   console_.shared.last = -1;
 }
 
-// Inline, so that each of read_text and read_real assigns with its own kind of item.
-inline void ListDirectedReader::transfer(InputItem item) {
+void ListDirectedReader::transfer(InputItem item) {
   if (!started_) {
     start();
   }
@@ -52,13 +50,15 @@ void ListDirectedReader::read_real(float* real) {
 }
 
 // The one-item statements take a value on a line of its own straight from the record, when the
-// record read so far holds the value and its line feed on a file or a pipe. The statement item
+// record read so far holds the value and its line feed on a file or a pipe; any other input
+// goes to the statement item by item, with nothing consumed. A value that a read cut goes there
+// too: it lies in two reads, and collecting it is the byte scan's work. The statement item
 // by item does the same there: its start finds the record on standard input with no output line
 // owed (on a file or a pipe the shared record is input's alone, output has a record of its own),
 // the scanner's first pass takes the value, all ordinary bytes up to the line feed, finishes the
 // record past the line feed and assigns the value, and end_read has nothing left to discard. The
 // scanner's state is not kept: the next statement's start resets it.
-static inline bool input_is_file_or_pipe(const Console& console) {
+static bool input_is_file_or_pipe(const Console& console) {
   assert(console.input_is_character_device || console.separate_output);
   assert(
       console.input_is_character_device ||
@@ -66,14 +66,13 @@ static inline bool input_is_file_or_pipe(const Console& console) {
   return !console.input_is_character_device;
 }
 
-// The record read so far holds the value when it is not used up: a record used up is followed
-// by the next, which the statement item by item would read first all the same.
-static const UnitRecord& record_with_bytes(Console& console) {
-  UnitRecord& record = console.shared;
+// A record used up is followed by the next, which the statement item by item would read first
+// all the same.
+static void read_record_if_used_up(Console& console) {
+  const UnitRecord& record = console.shared;
   if (record.position > record.last) {
     read_record(console);
   }
-  return record;
 }
 
 void ListDirectedReader::read_text_statement(char* text, int32_t length) {
@@ -81,8 +80,8 @@ void ListDirectedReader::read_text_statement(char* text, int32_t length) {
     read_text_by_items(text, length);
     return;
   }
+  read_record_if_used_up(console_);
   UnitRecord& record = console_.shared;
-  record_with_bytes(console_);
   const int32_t position = record.position;
   if (position < record.last && record.buffer[static_cast<size_t>(position) + 1] == LINE_FEED &&
       is_ordinary(record.buffer[static_cast<size_t>(position)])) {
@@ -104,25 +103,23 @@ void ListDirectedReader::read_real_statement(float* real) {
     read_real_by_items(real);
     return;
   }
+  read_record_if_used_up(console_);
   UnitRecord& record = console_.shared;
-  record_with_bytes(console_);
   const int32_t position = record.position;
-  {
-    // A plain number is all ordinary bytes, and its conversion is the one the scanner's
-    // assignment gives it, refusal included; the record is finished before that is raised.
-    const uint8_t* const bytes = record.buffer.data();
-    const TerminatedRealConversion number =
-        convert_terminated_real(bytes + position, bytes + record.last + 1, LINE_FEED);
-    if (number.length > 0) {
-      record.position = position + number.length + 1;
-      if (!number.ok) {
-        runtime::raise_run_time_error(number.error, runtime::StatementKind::READ);
-      }
-      *real = number.value;
-      return;
-    }
+  // A plain number is all ordinary bytes, and its conversion is the one the scanner's
+  // assignment gives it, refusal included; the record is finished before that is raised.
+  const uint8_t* const bytes = record.buffer.data();
+  const TerminatedRealConversion number =
+      convert_terminated_real(bytes + position, bytes + record.last + 1, LINE_FEED);
+  if (number.length == 0) {
+    read_real_by_items(real);
+    return;
   }
-  read_real_by_items(real);
+  record.position = position + number.length + 1;
+  if (!number.ok) {
+    runtime::raise_run_time_error(number.error, runtime::StatementKind::READ);
+  }
+  *real = number.value;
 }
 
 void ListDirectedReader::read_text_by_items(char* text, int32_t length) {

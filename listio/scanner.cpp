@@ -159,8 +159,6 @@ void ValueScanner::collect(uint8_t byte) {
 void ValueScanner::collect_run(uint8_t byte) {
   collect(byte);
   UnitRecord& record = console_.shared;
-  // Locals, not the members: the stores of collected bytes could alias the record and the
-  // length as far as the compiler knows, and each would be loaded again for every byte.
   const int32_t last = record.last;
   int32_t position = record.position;
   int32_t length = value_length_;

@@ -13,7 +13,7 @@ namespace listio {
 // Bytes of an unquoted value that are kept; further bytes are consumed and counted only.
 inline constexpr int32_t VALUE_TEXT_CAPACITY = 520;
 
-// The variable an input item transfers into. Small enough to be passed in two registers.
+// The variable an input item transfers into.
 struct InputItem {
   enum class Kind : uint8_t { TEXT, REAL };
   void* address = nullptr;
