@@ -155,6 +155,7 @@ int32_t copy_stored_digits(const ScanResult& number, uint8_t* digits) {
 // zeros of LeadingZeros; Integer; Fraction; ExponentLetter or SignExponent with ExponentSign;
 // ExponentZeros and ExponentDigits. Where a state stops at the start the end is 0, where it
 // stops at the fallback the end is the exponent letter or sign that began the exponent.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): the phases of one pass, in order.
 ScanResult scan_number(const uint8_t* text, int32_t length) {
   ScanResult number;
   const uint8_t* const text_end = text + length;
