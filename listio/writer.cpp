@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "listio/byte_order.h"
 #include "listio/real_format.h"
 #include "runtime/console_write.h"
 #include "runtime/error_report.h"
@@ -39,7 +40,7 @@ static_assert(VISIBLE_START + RECORD_ROOM + 1 + TEXT_PIECE <= RECORD_CAPACITY);
 static inline uint8_t* place_value(uint8_t* out, const RealText& text, int32_t field_end) {
   assert(field_end - text.length <= static_cast<int32_t>(BLANK_RUN.size()));
   std::memcpy(out, BLANK_RUN.data(), BLANK_RUN.size());
-  std::memcpy(out + field_end - text.length, &text.chars, sizeof(text.chars));
+  store_le128(out + field_end - text.length, text.chars);
   return out + field_end;
 }
 
