@@ -88,7 +88,7 @@ fuzz_stage() {
 }
 
 # windows after release: the release build's end-to-end runners drive the Windows program.
-for preset in release asan clang fallback package windows; do
+for preset in release asan clang fallback coverage package windows; do
   workflow_stage "$preset"
 done
 fuzz_stage
