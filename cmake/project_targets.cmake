@@ -43,7 +43,8 @@ function(project_include_root target scope path)
   target_include_directories(${target} ${scope} "${root}")
   if(DOLLAR_EURO_COVERAGE)
     # The coverage report names the header by its place in the repository.
-    target_compile_options(project_options INTERFACE "-fprofile-prefix-map=${root}=${PROJECT_SOURCE_DIR}")
+    target_compile_options(project_options INTERFACE
+                           "-fprofile-prefix-map=${root}=${PROJECT_SOURCE_DIR}")
   endif()
 endfunction()
 
