@@ -75,7 +75,10 @@ namespace detail {
 DeviceKind classify_descriptor(int32_t descriptor) {
   struct stat status {};
   if (::fstat(descriptor, &status) != 0) {
-    return DeviceKind::CHARACTER;
+    // Only EBADF says the descriptor is not open. A sandbox that denies fstat leaves the
+    // question to isatty, and anything but a terminal is read and written as a pipe is.
+    return errno == EBADF || descriptor_is_terminal(descriptor) ? DeviceKind::CHARACTER
+                                                                : DeviceKind::PIPE;
   }
   if (S_ISCHR(status.st_mode)) {
     return DeviceKind::CHARACTER;
@@ -87,7 +90,8 @@ DeviceKind classify_descriptor(int32_t descriptor) {
 }
 
 bool descriptor_is_open(int32_t descriptor) {
-  return ::fcntl(descriptor, F_GETFL) != -1;
+  // A sandbox may deny the question itself: only EBADF says that the descriptor is not open.
+  return ::fcntl(descriptor, F_GETFL) != -1 || errno != EBADF;
 }
 
 bool descriptor_is_terminal(int32_t descriptor) {
@@ -171,6 +175,8 @@ WriteError write_error_for(int error_number, bool descriptor_open) {
       return WriteError::ACCESS_DENIED;
     case EBADF:
       return descriptor_open ? WriteError::ACCESS_DENIED : WriteError::OTHER;
+    case EPIPE:
+      return WriteError::BROKEN_PIPE;
     default:
       return WriteError::OTHER;
   }

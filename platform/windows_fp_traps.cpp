@@ -70,18 +70,27 @@ static LONG WINAPI on_exception(EXCEPTION_POINTERS* information) {
   return EXCEPTION_CONTINUE_EXECUTION;
 }
 
+// Set once the filter receives the processor's exceptions.
+static bool exceptions_delivered = false;
+
 namespace detail {
 
 void deliver_exceptions() {
   constexpr ULONG CALL_FIRST = 1;
-  static const bool installed = ::AddVectoredExceptionHandler(CALL_FIRST, on_exception) != nullptr;
-  (void)installed;
+  if (!exceptions_delivered) {
+    exceptions_delivered = ::AddVectoredExceptionHandler(CALL_FIRST, on_exception) != nullptr;
+  }
 }
 
 }  // namespace detail
 
 void enable_fp_trapping() {
 #if !defined(DOLLAR_EURO_FP_FALLBACK)
+  // An exception that the filter would not see ends the process: without the handler the
+  // exceptions stay masked, and check_fp_result finds an overflowing product by its value.
+  if (!exceptions_delivered) {
+    return;
+  }
   uint32_t mxcsr = 0;
   __asm__ volatile("stmxcsr %0" : "=m"(mxcsr));
   mxcsr &= ~detail::MXCSR_TRAPPED_MASKS;

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Termination, BrokenPipeAtTheStopStaysSilent) {
   units().output_record().pending_line_end = true;
-  console.fail_writes(1, platform::WriteError::OTHER);
+  console.fail_writes(1, platform::WriteError::BROKEN_PIPE);
   EXPECT_EQ(run_to_exit([] { runtime::stop_program(true); }), 0);
   EXPECT_EQ(console.output(2), "");
 }

@@ -34,6 +34,7 @@ constexpr int WRONG_HARDWARE_WORD = 11;
 constexpr int WRONG_MXCSR = 12;
 
 int control_state_after_start_up() {
+  platform::open_exception_frame(startup::filter_exception);
   startup::set_double_precision();
   startup::enable_fp_traps();
   platform::clear_exception_flags();
