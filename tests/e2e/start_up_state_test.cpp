@@ -32,6 +32,9 @@ struct StateAtFirstRead {
   uint64_t ignored = 0;
 };
 
+// The child's status when the system does not let it be traced.
+constexpr int TRACING_REFUSED = 126;
+
 struct TracedRun {
   std::optional<StateAtFirstRead> state;  // empty when the program never read its input
   int wait_status = 0;
@@ -81,7 +84,9 @@ TracedRun run_traced(const std::string& input) {
   if (pid == 0) {
     ::dup2(in->read_end.get(), 0);
     ::dup2(out->write_end.get(), 1);
-    ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+      ::_exit(TRACING_REFUSED);
+    }
     ::execl(DOLLAR_EURO_PROGRAM, DOLLAR_EURO_PROGRAM, static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -128,6 +133,8 @@ constexpr uint32_t EXPECTED_MXCSR = 0x1900;
 
 TEST(StartUpState, FirstReadFindsDoublePrecisionTheTrapsAndTheirHandler) {
   const TracedRun run = run_traced("x\n");
+  ASSERT_FALSE(WIFEXITED(run.wait_status) && WEXITSTATUS(run.wait_status) == TRACING_REFUSED)
+      << "this system lets no process be traced (ptrace)";
   ASSERT_TRUE(run.state.has_value()) << "the program never read its standard input";
   const StateAtFirstRead& state = *run.state;
   // 0x02F2 loaded: 53-bit precision, invalid, division by zero and overflow unmasked, round to
