@@ -114,7 +114,7 @@ fuzz_stage() {
 
 # The stages in order; windows after release, whose end-to-end runners drive the Windows
 # program. Each is a preset's workflow, but fuzz.
-stages=(release asan clang fallback package windows fuzz)
+stages=(release asan clang fallback coverage package windows fuzz)
 if [ "$#" -gt 0 ]; then
   for stage in "$@"; do
     if [[ " ${stages[*]} " != *" $stage "* ]]; then

@@ -14,6 +14,11 @@
 #include "platform/posix_io.h"
 #include "platform/posix_system_call.h"
 
+#if defined(DOLLAR_EURO_COVERAGE)
+// gcov's run-time: writes the counts gathered so far (in the coverage build only).
+extern "C" void __gcov_dump();
+#endif
+
 namespace platform {
 
 inline constexpr uint8_t LINE_FEED = 10;
@@ -264,7 +269,14 @@ class SystemServices final : public PlatformServices {
     return detail::write_all(descriptor, bytes, count);
   }
 
-  [[noreturn]] void exit_process(int32_t status) override { ::_exit(status); }
+  [[noreturn]] void exit_process(int32_t status) override {
+#if defined(DOLLAR_EURO_COVERAGE)
+    // _exit writes nothing: the coverage build's counts are written here first, on every way
+    // out, the trap handler's included.
+    __gcov_dump();
+#endif
+    ::_exit(status);
+  }
 
  private:
   // The state of a standard descriptor, learnt now if this is its first use; nullptr for

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/fp_control.h"
+#include "platform/platform_services.h"
 #include "runtime/termination.h"
 #include "tests/support/console_test.h"
 #include "tests/support/death_test_text.h"
@@ -56,7 +57,8 @@ int control_state_after_start_up() {
 }
 
 TEST_F(FpTrapsDeathTest, StartUpLeavesInvalidDivideAndOverflowTrappedWithDoublePrecision) {
-  EXPECT_EXIT(std::_Exit(control_state_after_start_up()),
+  // Ended as the program ends, so that the coverage build writes its counts.
+  EXPECT_EXIT(platform::system_services().exit_process(control_state_after_start_up()),
               ::testing::ExitedWithCode(STATE_AS_EXPECTED), "");
 }
 

@@ -62,3 +62,10 @@ add_test(NAME console_line_under_wine
                  ${DOLLAR_EURO_WINE_LOADER} $<TARGET_FILE:console_line_probe>)
 set_tests_properties(console_line_under_wine PROPERTIES
   FIXTURES_REQUIRED wine TIMEOUT 120 LABELS windows ENVIRONMENT "${wine_environment}")
+
+# --- the floating-point unit that the program's own start-up leaves, read by a parent from
+# its suspended thread at the first prompt
+project_add_test(start_up_state_test SOURCES windows/start_up_state_test.cpp LABEL windows)
+target_compile_definitions(start_up_state_test PRIVATE
+                           DOLLAR_EURO_PROGRAM="$<TARGET_FILE:dollar-euro>")
+add_dependencies(start_up_state_test dollar-euro)
