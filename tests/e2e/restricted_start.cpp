@@ -33,8 +33,12 @@ namespace {
 
 #if defined(__x86_64__)
 constexpr uint32_t AUDIT_ARCHITECTURE = AUDIT_ARCH_X86_64;
+#elif defined(__i386__)
+constexpr uint32_t AUDIT_ARCHITECTURE = AUDIT_ARCH_I386;
 #elif defined(__aarch64__)
 constexpr uint32_t AUDIT_ARCHITECTURE = AUDIT_ARCH_AARCH64;
+#elif defined(__s390x__)
+constexpr uint32_t AUDIT_ARCHITECTURE = AUDIT_ARCH_S390X;
 #else
 constexpr uint32_t AUDIT_ARCHITECTURE = 0;
 #endif
@@ -111,13 +115,25 @@ int main(int argument_count, char** arguments) {
       sigaddset(&blocked, SIGFPE);
       sigprocmask(SIG_BLOCK, &blocked, nullptr);
     } else if (word == "deny-fstat") {
+      // Each machine has its own set of these calls: 32-bit ones add 64-bit variants.
 #if defined(__NR_fstat)
       deny(rules, __NR_fstat, {STANDARD_DESCRIPTOR});
 #endif
+#if defined(__NR_fstat64)
+      deny(rules, __NR_fstat64, {STANDARD_DESCRIPTOR});
+#endif
+#if defined(__NR_newfstatat)
       deny(rules, __NR_newfstatat, {STANDARD_DESCRIPTOR});
+#endif
+#if defined(__NR_fstatat64)
+      deny(rules, __NR_fstatat64, {STANDARD_DESCRIPTOR});
+#endif
       deny(rules, __NR_statx, {STANDARD_DESCRIPTOR});
     } else if (word == "deny-getfl") {
       deny(rules, __NR_fcntl, {STANDARD_DESCRIPTOR, {1, false, F_GETFL}});
+#if defined(__NR_fcntl64)
+      deny(rules, __NR_fcntl64, {STANDARD_DESCRIPTOR, {1, false, F_GETFL}});
+#endif
     } else if (word == "deny-sigaction") {
       deny(rules, __NR_rt_sigaction, {{0, false, SIGFPE}});
     } else {
