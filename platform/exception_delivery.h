@@ -7,8 +7,9 @@
 namespace platform::detail {
 
 // Makes the operating system hand processor exceptions to `dispatch_exception`; implemented
-// by the layer of each operating system.
-void deliver_exceptions();
+// by the layer of each operating system. False when it cannot (a sandbox may deny the signal
+// handler): an unmasked exception would then end the process unreported.
+bool deliver_exceptions();
 
 // Hands `code` to the filter of the open frame; PLATFORM_DEFAULT when no frame is open.
 ExceptionDecision dispatch_exception(ExceptionCode code);

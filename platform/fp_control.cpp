@@ -23,11 +23,33 @@ struct FpControlState {
   bool control_word_read = false;
   // The filter of the frame around the whole program; none until the frame is opened.
   ExceptionFilter frame_filter = nullptr;
+  // Whether the operating system hands processor exceptions to that frame.
+  bool exceptions_delivered = false;
 };
 
 static FpControlState fp_control_state;
 
 #if DOLLAR_EURO_X87
+// The word the x87 unit is given for the control word `word`. Where the arithmetic runs on the
+// x87 unit (32-bit x86), an exception unmasked with no frame to receive it would end the
+// process unreported, and the value-checking build never traps: there every exception stays
+// masked, and check_fp_result finds an overflowing product by its value. Elsewhere the x87 unit
+// does no arithmetic and takes the word as it is.
+static uint16_t loaded_control_word(uint16_t word) {
+#if defined(__i386__)
+  constexpr uint16_t X87_EXCEPTION_MASKS = 0x003F;
+#if defined(DOLLAR_EURO_FP_FALLBACK)
+  constexpr bool TRAPS_ALLOWED = false;
+#else
+  constexpr bool TRAPS_ALLOWED = true;
+#endif
+  if (!TRAPS_ALLOWED || !fp_control_state.exceptions_delivered) {
+    return static_cast<uint16_t>(word | X87_EXCEPTION_MASKS);
+  }
+#endif
+  return word;
+}
+
 static uint16_t store_x87_control_word() {
   uint16_t word = 0;
   __asm__ volatile("fnstcw %0" : "=m"(word));
@@ -47,7 +69,7 @@ static uint32_t store_mxcsr() {
 
 void open_exception_frame(ExceptionFilter filter) {
   fp_control_state.frame_filter = filter;
-  detail::deliver_exceptions();
+  fp_control_state.exceptions_delivered = detail::deliver_exceptions();
 }
 
 uint16_t control_word() {
@@ -63,7 +85,7 @@ uint16_t control_word() {
 void set_control_word(uint16_t word) {
   fp_control_state.control_word = word;
 #if DOLLAR_EURO_X87
-  load_x87_control_word(word);
+  load_x87_control_word(loaded_control_word(word));
 #endif
 }
 

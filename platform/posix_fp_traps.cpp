@@ -84,7 +84,7 @@ static bool install_trap_signal() {
 
 namespace detail {
 
-void deliver_exceptions() {
+bool deliver_exceptions() {
   // A trap while SIGFPE is blocked ends the process by the signal, and a parent may have
   // left it blocked: the mask is inherited across exec.
   sigset_t floating_point;
@@ -92,6 +92,7 @@ void deliver_exceptions() {
   sigaddset(&floating_point, SIGFPE);
   trap_signal_installed =
       sigprocmask(SIG_UNBLOCK, &floating_point, nullptr) == 0 && install_trap_signal();
+  return trap_signal_installed;
 }
 
 }  // namespace detail

@@ -130,11 +130,12 @@ static bool exceptions_delivered = false;
 
 namespace detail {
 
-void deliver_exceptions() {
+bool deliver_exceptions() {
   constexpr ULONG CALL_FIRST = 1;
   if (!exceptions_delivered) {
     exceptions_delivered = ::AddVectoredExceptionHandler(CALL_FIRST, on_exception) != nullptr;
   }
+  return exceptions_delivered;
 }
 
 }  // namespace detail

@@ -86,9 +86,19 @@ TEST(StartUpState, FirstPromptFindsDoublePrecisionAndTheTraps) {
   ASSERT_TRUE(read) << ::GetLastError();
   // 0x02F2 loaded: 53-bit precision, invalid, division by zero and overflow unmasked, round to
   // nearest; the hardware does not keep bit 7.
-  EXPECT_EQ(context.FltSave.ControlWord, 0x0272) << std::hex << context.FltSave.ControlWord;
-  EXPECT_EQ(context.FltSave.StatusWord & 0x3F, 0) << std::hex << context.FltSave.StatusWord;
+#if defined(__x86_64__)
+  const unsigned control_word = context.FltSave.ControlWord;
+  const unsigned status_word = context.FltSave.StatusWord;
+#else
+  const unsigned control_word = context.FloatSave.ControlWord & 0xFFFFu;
+  const unsigned status_word = context.FloatSave.StatusWord & 0xFFFFu;
+#endif
+  EXPECT_EQ(control_word, 0x0272u) << std::hex << control_word;
+  EXPECT_EQ(status_word & 0x3Fu, 0u) << std::hex << status_word;
+#if defined(__x86_64__)
+  // The SSE unit does the arithmetic of a 64-bit program; a 32-bit one leaves it alone.
   EXPECT_EQ(context.MxCsr, 0x1900u) << std::hex << context.MxCsr;
+#endif
 
   // Looked at, the program goes on as it would otherwise.
   DWORD written = 0;
