@@ -87,8 +87,10 @@ fuzz_stage() {
   fi
 }
 
-# windows after release: the release build's end-to-end runners drive the Windows program.
-for preset in release asan clang fallback package windows; do
+# windows and the other machines after release: the release build's end-to-end runners drive
+# their programs.
+for preset in release asan clang fallback package windows linux-i686 linux-aarch64 linux-s390x \
+  windows-i686; do
   workflow_stage "$preset"
 done
 fuzz_stage
