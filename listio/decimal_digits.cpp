@@ -14,7 +14,6 @@
 namespace listio {
 
 using detail::DECIMAL_BASE;
-using detail::Uint128;
 
 static constexpr int32_t DOUBLE_FRACTION_BITS = 52;
 static constexpr uint64_t DOUBLE_FRACTION_MASK = (uint64_t{1} << DOUBLE_FRACTION_BITS) - 1;

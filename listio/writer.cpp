@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "listio/byte_order.h"
 #include "listio/real_format.h"
 #include "runtime/console_write.h"
 #include "runtime/error_report.h"
@@ -94,7 +95,7 @@ void ListDirectedWriter::write_text(const FixedLine& line) {
   uint8_t* out = record.buffer.data() + RECORD_START + record.position;
   assert(field_end - text.length <= static_cast<int32_t>(BLANK_RUN.size()));
   std::memcpy(out, BLANK_RUN.data(), BLANK_RUN.size());
-  std::memcpy(out + field_end - text.length, &text.chars, sizeof(text.chars));
+  store_le128(out + field_end - text.length, text.chars);
   record.position += field_end;
   pending_blanks_ = 0;
   room_ -= width;
@@ -167,7 +168,7 @@ static_assert(2 * VALUE_FIELD_WIDTH + 2 * TEXT_PIECE < RECORD_ROOM);
                                                                      const FixedLine& text) {
   const RealText chars = format_real(value);
   std::memcpy(out, BLANK_RUN.data(), VALUE_FIELD_WIDTH + 1);
-  std::memcpy(out + VALUE_FIELD_WIDTH - chars.length, &chars.chars, sizeof(chars.chars));
+  store_le128(out + VALUE_FIELD_WIDTH - chars.length, chars.chars);
   out += VALUE_FIELD_WIDTH;
   std::memcpy(out, text.text().data(), TEXT_PIECE);
   return out + text.length();
@@ -252,7 +253,7 @@ void ListDirectedWriter::put_value(const RealText& text) {
   uint8_t* out = record.buffer.data() + RECORD_START + record.position;
   assert(pending_blanks_ <= static_cast<int32_t>(BLANK_RUN.size()));
   std::memcpy(out, BLANK_RUN.data(), BLANK_RUN.size());
-  std::memcpy(out + pending_blanks_, &text.chars, sizeof(text.chars));
+  store_le128(out + pending_blanks_, text.chars);
   record.position += pending_blanks_ + text.length;
   pending_blanks_ = 0;
 }

@@ -57,7 +57,7 @@ using test_support::ReferenceDigits;
 bool float_matches_reference(uint32_t bits, int32_t count, bool report) {
   const float value = float_from_bits(bits);
   const std::string expected_text = reference_format(bits);
-  const std::string actual_text{listio::format_real(value).view()};
+  const std::string actual_text{listio::format_real(value).text()};
   const ExactDecimal exact = exact_decimal_of_float(bits);
   const ReferenceDigits full = reference_decimal_digits(exact, FULL_DIGITS);
   const listio::DecimalDigits actual_full = listio::to_decimal_digits(value, FULL_DIGITS);
@@ -166,8 +166,8 @@ TEST(RealFormatTables, DecadeMultipliersScaleTheirDecadeToSevenDigits) {
       ends.emplace_back(LIMIT - 1, decade.multipliers[1]);
     }
     for (const auto& [significand, multiplier] : ends) {
-      const auto scaled = static_cast<uint64_t>(
-          (listio::detail::Uint128{significand} * multiplier) >> listio::detail::FRACTION_BITS);
+      const auto scaled = static_cast<uint64_t>((listio::Uint128{significand} * multiplier) >>
+                                                listio::detail::FRACTION_BITS);
       EXPECT_GE(scaled, 1000000u) << significand;
       EXPECT_LE(scaled, 10000000u) << significand;
     }
@@ -193,9 +193,9 @@ class RealFormatText : public testing::TestWithParam<TextCase> {};
 TEST_P(RealFormatText, GivesExactTextAndFieldBlanks) {
   const TextCase& c = GetParam();
   const listio::RealText text = listio::format_real(float_from_bits(c.bits));
-  EXPECT_EQ(text.view(), c.text);
+  EXPECT_EQ(text.text(), c.text);
   EXPECT_EQ(listio::VALUE_FIELD_WIDTH - text.length, c.blanks);
-  EXPECT_EQ(text.view(), reference_format(c.bits));
+  EXPECT_EQ(text.text(), reference_format(c.bits));
 }
 
 constexpr TextCase EDGE_CASES[] = {
@@ -262,7 +262,7 @@ class RealFormatNonFinite : public testing::TestWithParam<NonFiniteCase> {};
 TEST_P(RealFormatNonFinite, GivesSpecialTextPaddedWithPeriodsWithoutSign) {
   const NonFiniteCase& c = GetParam();
   const listio::RealText text = listio::format_real(float_from_bits(c.bits));
-  EXPECT_EQ(text.view(), c.text);
+  EXPECT_EQ(text.text(), c.text);
   EXPECT_EQ(text.length, NON_FINITE_TEXT_LENGTH);
 }
 

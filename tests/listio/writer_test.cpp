@@ -147,7 +147,7 @@ TEST_F(Writer, ValueOfEveryTextLengthIsRightAlignedInItsField) {
       std::bit_cast<float>(0x7F800000u),  // 1#INF........
   };
   for (const float value : values) {
-    const std::string text{listio::format_real(value).view()};
+    const std::string text{listio::format_real(value).text()};
     SCOPED_TRACE(text);
     const size_t written = console.writes().size();
     writer().begin_write();

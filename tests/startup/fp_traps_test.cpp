@@ -40,11 +40,14 @@ int control_state_after_start_up() {
   if (platform::control_word() != 0x02F2) {
     return WRONG_SHADOW;
   }
-#if defined(__x86_64__) && !defined(DOLLAR_EURO_FP_FALLBACK)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(DOLLAR_EURO_FP_FALLBACK)
   // The hardware does not keep bit 7 of the word that was loaded.
   if (platform::hardware_control_word() != 0x0272) {
     return WRONG_HARDWARE_WORD;
   }
+#endif
+#if defined(__x86_64__) && !defined(DOLLAR_EURO_FP_FALLBACK)
+  // The arithmetic of a 64-bit program runs on the SSE unit.
   if (platform::hardware_mxcsr() != 0x1900) {
     return WRONG_MXCSR;
   }
