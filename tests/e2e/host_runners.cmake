@@ -70,8 +70,8 @@ if(NOT emulator_name STREQUAL "wine")
   add_host_runner_test(session_runner_under_${emulator_name} session_runner_test)
 endif()
 
-# --- the programs that take the program's path (the example's driver, the terminal sessions)
-# start it through a script, as a person would.
+# --- the terminal sessions, which take the program's path, start it through a script, as a
+# person would.
 set(launcher ${CMAKE_CURRENT_BINARY_DIR}/dollar-euro-under-${emulator_name}.sh)
 string(JOIN " " launcher_words ${emulator_environment} ${emulator_words})
 file(GENERATE OUTPUT ${launcher}
@@ -86,13 +86,15 @@ if(emulator_fixture)
   set_tests_properties(screen_under_${emulator_name} PROPERTIES FIXTURES_REQUIRED ${emulator_fixture})
 endif()
 if(NOT emulator_name STREQUAL "wine")
-  # The rest of an over-long typed line goes nowhere (Wine's console: console_line_under_wine),
-  # and the example drives the program through pipes.
+  # The rest of an over-long typed line goes nowhere (Wine's console: console_line_under_wine).
   add_test(NAME leftover_line_under_${emulator_name}
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/screen/leftover_line_test.sh ${launcher})
+  set_tests_properties(leftover_line_under_${emulator_name}
+                       PROPERTIES TIMEOUT 60 LABELS "${emulator_labels}")
+  # The example drives the program through pipes.
   add_test(NAME drive_under_${emulator_name}
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/examples/drive_test.sh
-                   ${PROJECT_SOURCE_DIR}/examples/drive.py ${launcher})
-  set_tests_properties(leftover_line_under_${emulator_name} drive_under_${emulator_name}
-                       PROPERTIES TIMEOUT 60 LABELS "${emulator_labels}")
+                   ${PROJECT_SOURCE_DIR}/examples/drive.py $<TARGET_FILE:dollar-euro>)
+  set_tests_properties(drive_under_${emulator_name} PROPERTIES
+    TIMEOUT 60 LABELS "${emulator_labels}" ENVIRONMENT "${session_environment}")
 endif()
