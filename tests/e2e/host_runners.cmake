@@ -44,21 +44,30 @@ endif()
 
 # --- every session of e2e_test, those whose input reaches a pipe in pieces, the long and hostile
 # inputs, and --help, --version and the command lines the program ignores.
+set(e2e_exclusions)
+set(hostile_exclusions)
 if(emulator_name STREQUAL "wine")
   # Not the sessions at a terminal, which Wine's console turns into other bytes (the screen
   # test below shows them), nor the read-only standard output: Wine turns a descriptor open for
   # reading into a handle whose writes fail as an invalid handle, not as access denied
   # (windows_services_test checks a read-only handle of Windows).
-  set(e2e_filter --gtest_filter=-*Terminal*:*ReadOnly*)
-  set(hostile_filter --gtest_filter=-*Terminal*)
-else()
-  set(e2e_filter)
-  # The long inputs (a million steps, lines of a hundred megabytes) as a sample: one of the
-  # hundred-megabyte lines. The host runs them all on its own program, which shares every line
-  # of the code but the platform's few.
-  set(hostile_filter
-      --gtest_filter=-HostileInput.MillionStep*:HostileInput/HundredMegabyteLine.*/Dollar*:HostileInput/HundredMegabyteLine.*/LetterStill*)
+  set(e2e_exclusions *Terminal* *ReadOnly*)
+  set(hostile_exclusions *Terminal*)
 endif()
+if(emulator_name STREQUAL "qemu")
+  # The long inputs (a million steps, lines of a hundred megabytes) as a sample: one of the
+  # hundred-megabyte lines, which saves some 20 s of emulation. The release build runs them all,
+  # on the same code; under Wine they cost little beside the every-byte sessions.
+  list(APPEND hostile_exclusions HostileInput.MillionStep* HostileInput/HundredMegabyteLine.*/Dollar*
+       HostileInput/HundredMegabyteLine.*/LetterStill*)
+endif()
+foreach(runner e2e hostile)
+  set(${runner}_filter)
+  if(${runner}_exclusions)
+    list(JOIN ${runner}_exclusions ":" excluded)
+    set(${runner}_filter --gtest_filter=-${excluded})
+  endif()
+endforeach()
 add_host_runner_test(e2e_under_${emulator_name} e2e_test ${e2e_filter})
 add_host_runner_test(pipe_delivery_under_${emulator_name} pipe_delivery_test)
 add_host_runner_test(hostile_input_under_${emulator_name} hostile_input_test ${hostile_filter})
