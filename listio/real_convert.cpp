@@ -753,9 +753,13 @@ template <typename Piece>
 [[gnu::always_inline]] static inline uint64_t load_overlapping_pieces(const uint8_t* at,
                                                                       const uint8_t* text_end,
                                                                       int32_t rest) {
-  const Piece first = load_little_endian<Piece>(at);
-  const Piece last = load_little_endian<Piece>(text_end - sizeof last);
-  return first | uint64_t{last} << (BYTE_BITS * (rest - static_cast<int32_t>(sizeof last)));
+  Piece first = 0;
+  Piece last = 0;
+  std::memcpy(&first, at, sizeof first);
+  std::memcpy(&last, text_end - sizeof last, sizeof last);
+  return from_little_endian(first) |
+         uint64_t{from_little_endian(last)}
+             << (BYTE_BITS * (rest - static_cast<int32_t>(sizeof last)));
 }
 
 // The bytes from `at` to the end of the text, at most eight, the first in the lowest byte of the
