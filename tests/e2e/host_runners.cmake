@@ -17,25 +17,25 @@ set(session_environment ${emulator_environment} "DOLLAR_EURO_WRAPPER=${wrapper}"
     "DOLLAR_EURO_PROGRAM=$<TARGET_FILE:dollar-euro>"
     "DOLLAR_EURO_TIMEOUT_SCALE=${emulator_timeout_scale}")
 
-# Test NAME runs the host's test program RUNNER with ARGN on this build's program.
+# Tests NAME_0 to NAME_3 run the host's test program RUNNER with ARGN on this build's program,
+# each a quarter of its cases (GoogleTest's shards), so that ctest runs them in parallel: an
+# emulated session is slow to start.
+set(host_runner_shards 4)
 function(add_host_runner_test name runner)
-  add_test(NAME ${name} COMMAND ${host_tests}/${runner} ${ARGN})
-  set_tests_properties(${name} PROPERTIES
-    LABELS "${emulator_labels}" TIMEOUT 600 ENVIRONMENT "${session_environment}")
-  if(emulator_fixture)
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${emulator_fixture})
-  endif()
+  math(EXPR last_shard "${host_runner_shards} - 1")
+  foreach(shard RANGE ${last_shard})
+    add_test(NAME ${name}_${shard} COMMAND ${host_tests}/${runner} ${ARGN})
+    set_tests_properties(${name}_${shard} PROPERTIES
+      LABELS "${emulator_labels}" TIMEOUT 600
+      ENVIRONMENT "${session_environment};GTEST_TOTAL_SHARDS=${host_runner_shards};GTEST_SHARD_INDEX=${shard}")
+    if(emulator_fixture)
+      set_tests_properties(${name}_${shard} PROPERTIES FIXTURES_REQUIRED ${emulator_fixture})
+    endif()
+  endforeach()
 endfunction()
 
-# --- the same bytes as this machine's program: the generated sessions of same_bytes_test, in
-# shards that ctest runs in parallel.
-set(same_bytes_shards 4)
-math(EXPR last_shard "${same_bytes_shards} - 1")
-foreach(shard RANGE ${last_shard})
-  add_host_runner_test(same_bytes_${shard} same_bytes_test)
-  set_property(TEST same_bytes_${shard} APPEND PROPERTY ENVIRONMENT
-               GTEST_TOTAL_SHARDS=${same_bytes_shards} GTEST_SHARD_INDEX=${shard})
-endforeach()
+# --- the same bytes as this machine's program: the generated sessions of same_bytes_test.
+add_host_runner_test(same_bytes same_bytes_test)
 
 if(NOT emulator_name)
   # The program runs on this machine as it is: the build's own runners run every session.
