@@ -112,9 +112,10 @@ fuzz_stage() {
   fi
 }
 
-# The stages in order; windows after release, whose end-to-end runners drive the Windows
-# program. Each is a preset's workflow, but fuzz.
-stages=(release asan clang fallback coverage package windows fuzz)
+# The stages in order; windows and the other machines after release, whose end-to-end
+# runners drive their programs. Each is a preset's workflow, but fuzz.
+stages=(release asan clang fallback coverage package windows linux-i686 linux-aarch64 linux-s390x
+  windows-i686 fuzz)
 if [ "$#" -gt 0 ]; then
   for stage in "$@"; do
     if [[ " ${stages[*]} " != *" $stage "* ]]; then

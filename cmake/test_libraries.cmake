@@ -11,8 +11,8 @@ function(project_stand_in_for_missing package what)
 endfunction()
 
 if(BUILD_TESTING AND (WIN32 OR CMAKE_CROSSCOMPILING))
-  # For Windows and other cross builds GoogleTest is built from its sources (Debian:
-  # googletest).
+  # For another machine (Windows, another processor) GoogleTest is built from its sources with
+  # the target's compiler (Debian: googletest); the installed library is the build machine's.
   set(DOLLAR_EURO_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
   set(DOLLAR_EURO_HAVE_GTEST OFF)
   if(EXISTS ${DOLLAR_EURO_GOOGLETEST_SOURCE}/CMakeLists.txt)

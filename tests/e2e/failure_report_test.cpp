@@ -93,9 +93,15 @@ INSTANTIATE_TEST_SUITE_P(FailureReport, DeviceFull,
                            return std::string(param_info.param.name);
                          });
 
-// Starts the program with standard input at its end, standard output discarded and standard
-// error appended to `error_path`. Returns the child's process id.
+// Starts the program (behind the wrapper, if any) with standard input at its end, standard
+// output discarded and standard error appended to `error_path`. Returns the child's process id.
 pid_t start_at_end_of_input(const std::string& error_path) {
+  std::vector<std::string> words = e2e::program_command(DOLLAR_EURO_PROGRAM);
+  std::vector<char*> arguments;
+  for (std::string& word : words) {
+    arguments.push_back(word.data());
+  }
+  arguments.push_back(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
     const int input = ::open("/dev/null", O_RDONLY);
@@ -105,7 +111,7 @@ pid_t start_at_end_of_input(const std::string& error_path) {
         ::dup2(error, 2) < 0) {
       ::_exit(127);
     }
-    ::execl(DOLLAR_EURO_PROGRAM, DOLLAR_EURO_PROGRAM, static_cast<char*>(nullptr));
+    ::execvp(arguments.front(), arguments.data());
     ::_exit(127);
   }
   return child;

@@ -246,11 +246,13 @@ std::vector<std::string> command_words(const SessionSetup& setup, const std::str
     words.push_back(setup.peak_memory_probe);
     words.push_back(report_path);
   }
-  for (std::string& word : wrapper_from_environment()) {
-    words.push_back(std::move(word));
+  if (setup.direct) {
+    words.push_back(setup.program);
+  } else {
+    for (std::string& word : program_command(setup.program)) {
+      words.push_back(std::move(word));
+    }
   }
-  const char* program = std::getenv("DOLLAR_EURO_PROGRAM");
-  words.emplace_back(program != nullptr && *program != '\0' ? program : setup.program);
   words.insert(words.end(), setup.arguments.begin(), setup.arguments.end());
   return words;
 }
@@ -318,6 +320,13 @@ std::vector<std::string> wrapper_from_environment() {
     words.emplace_back(rest.substr(0, end));
     rest.remove_prefix(end);
   }
+  return words;
+}
+
+std::vector<std::string> program_command(const std::string& program) {
+  std::vector<std::string> words = wrapper_from_environment();
+  const char* named = std::getenv("DOLLAR_EURO_PROGRAM");
+  words.emplace_back(named != nullptr && *named != '\0' ? named : program);
   return words;
 }
 
@@ -547,7 +556,7 @@ SessionResult run_session_once(const SessionSetup& setup) {
 static constexpr int WRAPPER_START_ATTEMPTS = 3;
 
 bool wrapper_failed_to_start(const SessionSetup& setup, const SessionResult& result) {
-  return !wrapper_from_environment().empty() && captures_output(setup.output) &&
+  return !setup.direct && !wrapper_from_environment().empty() && captures_output(setup.output) &&
          result.harness_error.empty() && result.exited && result.exit_status != 0 &&
          result.standard_output.empty() && result.standard_error.empty();
 }

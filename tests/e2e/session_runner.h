@@ -51,6 +51,10 @@ struct Keystrokes {
 // The words of DOLLAR_EURO_WRAPPER; empty when it is unset or blank.
 std::vector<std::string> wrapper_from_environment();
 
+// The words that start the program: the wrapper's, then DOLLAR_EURO_PROGRAM, or `program`
+// when that is unset or empty.
+std::vector<std::string> program_command(const std::string& program);
+
 // DOLLAR_EURO_TIMEOUT_SCALE when it is a positive number; otherwise WRAPPED_TIMEOUT_SCALE
 // when a wrapper is set (valgrind runs the program some 30 times slower), otherwise 1.
 inline constexpr double WRAPPED_TIMEOUT_SCALE = 30.0;
@@ -58,6 +62,9 @@ double timeout_scale();
 
 struct SessionSetup {
   std::string program;
+  // True: `program` itself runs, whatever DOLLAR_EURO_PROGRAM and DOLLAR_EURO_WRAPPER say
+  // (the reference of a comparison between two programs).
+  bool direct = false;
   // The program's arguments after its name.
   std::vector<std::string> arguments;
   InputKind input = InputKind::FILE;

@@ -44,7 +44,9 @@ class FailingWrapper : public ::testing::Test {
                            << "[ \"$(wc -l < '" << count_.string() << "')\" -gt " << failures
                            << " ] || exit 1\n"
                            << "exec \"$@\"\n";
-    ::setenv("DOLLAR_EURO_WRAPPER", ("sh " + script_.string()).c_str(), 1);
+    // In front of the test run's own wrapper, if any, which then starts the program.
+    ::setenv("DOLLAR_EURO_WRAPPER", ("sh " + script_.string() + " " + previous_wrapper_).c_str(),
+             1);
   }
 
   int runs() const {

@@ -14,6 +14,15 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 failed=0
 
+# The program as the end-to-end sessions start it (tests/e2e/session_runner.h): the one that
+# DOLLAR_EURO_PROGRAM names, if any, behind the words of DOLLAR_EURO_WRAPPER, if any.
+if [ -n "${DOLLAR_EURO_WRAPPER:-}${DOLLAR_EURO_PROGRAM:-}" ]; then
+  printf '#!/bin/sh\nexec %s "%s" "$@"\n' "${DOLLAR_EURO_WRAPPER:-}" \
+    "${DOLLAR_EURO_PROGRAM:-$program}" >"$scratch/program"
+  chmod +x "$scratch/program"
+  program="$scratch/program"
+fi
+
 python3 "$drive" "$program" d:100 e:12.5 d:-2.5 >"$scratch/out" 2>"$scratch/err"
 status=$?
 printf '%s\n' '100.000000 dollar is       80.700000 euro' \

@@ -32,6 +32,7 @@
 #include "platform/platform_services.h"
 #include "platform/posix_io.h"
 #include "tests/support/descriptor.h"
+#include "tests/support/emulation.h"
 #include "tests/support/posix_fixtures.h"
 
 namespace platform {
@@ -795,7 +796,7 @@ TEST_F(WriteAll, WritesBytesUnchangedToAFile) {
 
 class SystemServicesDeathTest : public testing::Test {
  protected:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, test_support::DEATH_TEST_STYLE); }
 };
 
 // Ends the child with 0 when `ok`, otherwise prints `what` and ends it with 1.
@@ -837,6 +838,10 @@ void forbid_ioctl() {
 }
 
 TEST_F(SystemServicesDeathTest, AsksNoTerminalQuestionAboutAFileOrAPipe) {
+  if (test_support::USER_MODE_EMULATION) {
+    GTEST_SKIP() << "QEMU's user mode refuses a guest's seccomp filter, which this test needs "
+                    "to catch an ioctl call";
+  }
   const auto child = [] {
     Pipe pipe = make_pipe();
     const Descriptor file = make_file("");

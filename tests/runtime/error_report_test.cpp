@@ -9,6 +9,7 @@
 #include "runtime/termination.h"
 #include "tests/support/console_test.h"
 #include "tests/support/death_test_text.h"
+#include "tests/support/emulation.h"
 #include "tests/support/escaped.h"
 #include "tests/support/report_text.h"
 
@@ -130,7 +131,7 @@ TEST_F(ErrorReport, PendingOutputLineIsEndedAfterTheReport) {
 using ErrorReportDeathTest = ErrorReport;
 
 TEST_F(ErrorReportDeathTest, RealProcessEndsWithStatusOneAndTheReportOnStandardError) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, test_support::DEATH_TEST_STYLE);
   EXPECT_EXIT(
       {
         const auto system_console = listio::init_io_library(platform::system_services());

@@ -14,6 +14,7 @@
 #include "runtime/termination.h"
 #include "tests/support/console_test.h"
 #include "tests/support/death_test_text.h"
+#include "tests/support/emulation.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/report_text.h"
 #include "tests/support/trap_start_up.h"
@@ -25,7 +26,7 @@ using platform::ExceptionDecision;
 // Each test runs in a child process: traps enabled there never reach the test runner.
 class FpTrapsDeathTest : public ::testing::Test {
  protected:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, test_support::DEATH_TEST_STYLE); }
 };
 
 constexpr int STATE_AS_EXPECTED = 0;
@@ -115,7 +116,7 @@ TEST(FpTrapReport, EachKindHasItsNumberAndWord) {
       {startup::FpTrapKind::INEXACT, "M6106: MATH\r\n- floating-point error: inexact"},
       {startup::FpTrapKind::STACK_CHECK, "M6110: MATH\r\n- floating-point error: stack overflow"},
   };
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, test_support::DEATH_TEST_STYLE);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
     EXPECT_EXIT(startup::report_fp_error(c.kind), ::testing::ExitedWithCode(1),

@@ -10,6 +10,7 @@
 #include "startup/fp_traps.h"
 #include "startup/startup.h"
 #include "tests/support/death_test_text.h"
+#include "tests/support/emulation.h"
 #include "tests/support/trap_start_up.h"
 
 // How the program ends on a processor exception, seen by a Windows parent (the death test's
@@ -21,7 +22,7 @@ constexpr char NO_REPORT[] = "^$";
 
 class WindowsExceptionDeathTest : public ::testing::Test {
  protected:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, test_support::DEATH_TEST_STYLE); }
 };
 
 // The start-up of the floating-point unit and the console I/O, with an exit handler that
