@@ -4,7 +4,7 @@
 #include "platform/exception_delivery.h"
 #include "platform/fp_control.h"
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 #include <ucontext.h>
 #endif
 
@@ -41,6 +41,12 @@ static ExceptionCode exception_code_of(int sub_code, const void* context) {
   const auto* user_context = static_cast<const ucontext_t*>(context);
   if (user_context->uc_mcontext.fpregs != nullptr &&
       (user_context->uc_mcontext.fpregs->swd & X87_STACK_FAULT) != 0) {
+    return FLOAT_STACK_CHECK;
+  }
+#elif defined(__i386__)
+  const auto* user_context = static_cast<const ucontext_t*>(context);
+  if (user_context->uc_mcontext.fpregs != nullptr &&
+      (user_context->uc_mcontext.fpregs->sw & X87_STACK_FAULT) != 0) {
     return FLOAT_STACK_CHECK;
   }
 #else

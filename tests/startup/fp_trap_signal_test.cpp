@@ -23,6 +23,10 @@ void divide(float numerator, float denominator) {
   left = numerator;
   right = denominator;
   result = left / right;
+#if defined(__i386__)
+  // The x87 unit raises an exception of the store at its next waiting instruction.
+  __asm__ volatile("fwait" ::: "memory");
+#endif
 }
 
 // Nine loads onto the eight registers of the x87 stack: an invalid operation with the stack
