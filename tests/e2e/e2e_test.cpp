@@ -759,6 +759,35 @@ void add_stream_cases(std::vector<Case>& cases) {
                        .ask()
                        .read(end_of_input()),
                    STREAMS, END_OF_FILE_REPORT, exits(1)});
+  // A last line without its line end that fills the last read exactly: the end of the input
+  // right after a full read ends it as its line end would.
+  cases.push_back(
+      {"LastLineWithoutLineEndFillingTheLastReadIsALine",
+       opening()
+           .answer(stream_bytes("d\n"))
+           .dollars(stream_bytes(left_padded(" ", RECORD_CAPACITY - 2, "100")), HUNDRED_DOLLARS)
+           .ask()
+           .read(end_of_input()),
+       {FILE_IN, PIPE_IN, FILE_TO_FILE},
+       END_OF_FILE_REPORT,
+       exits(1)});
+  cases.push_back(
+      {"LastLineWithoutLineEndFillingTwoReadsIsALine",
+       opening()
+           .answer(stream_bytes("d\n"))
+           .dollars(stream_bytes(left_padded(" ", 2 * RECORD_CAPACITY - 2, "100")), HUNDRED_DOLLARS)
+           .ask()
+           .read(end_of_input()),
+       {FILE_IN, PIPE_IN, FILE_TO_FILE},
+       END_OF_FILE_REPORT,
+       exits(1)});
+  cases.push_back({"OnlyLineWithoutLineEndFillingTheOnlyReadIsALine",
+                   opening().answer(stream_bytes(left_padded(" ", RECORD_CAPACITY, "x"))).refuse(),
+                   STREAMS, "", exits(0)});
+  cases.push_back(
+      {"OnlyLineWithoutLineEndFillingTwoReadsIsALine",
+       opening().answer(stream_bytes(left_padded(" ", 2 * RECORD_CAPACITY, "x"))).refuse(), STREAMS,
+       "", exits(0)});
   // The answer line runs over the first two reads; the amount line starts in the second
   // read, and its value is cut by the end of that read: 12 ends it and .5 begins the third.
   const std::string answer_line = "e" + repeated(" ", RECORD_CAPACITY + RECORD_CAPACITY / 2) + "\n";
