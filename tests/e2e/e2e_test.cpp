@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <optional>
@@ -277,11 +278,24 @@ struct Mode {
   std::string_view name;
   InputKind input;
   OutputKind output;
+  // TERMINAL input: outside canonical mode every Enter is typed as LF, which a raw terminal
+  // does not make of a CR.
+  test_support::TerminalMode terminal_mode = test_support::TerminalMode::CANONICAL;
 };
 
 constexpr Mode FILE_IN{"File", InputKind::FILE, OutputKind::PIPE};
 constexpr Mode PIPE_IN{"Pipe", InputKind::PIPE, OutputKind::PIPE};
 constexpr Mode TERMINAL{"Terminal", InputKind::TERMINAL, OutputKind::TERMINAL};
+// Terminals that a program before this one left outside canonical mode: raw, or with only
+// canonical mode off, its reads waiting for one byte or for none.
+constexpr Mode RAW_TERMINAL{"RawTerminal", InputKind::TERMINAL, OutputKind::TERMINAL,
+                            test_support::TerminalMode::RAW};
+constexpr Mode NOT_CANONICAL_TERMINAL{"NotCanonicalTerminal", InputKind::TERMINAL,
+                                      OutputKind::TERMINAL,
+                                      test_support::TerminalMode::NOT_CANONICAL};
+constexpr Mode NO_MINIMUM_TERMINAL{"NotCanonicalNoMinimumTerminal", InputKind::TERMINAL,
+                                   OutputKind::TERMINAL,
+                                   test_support::TerminalMode::NOT_CANONICAL_NO_MINIMUM};
 constexpr Mode FILE_TO_FILE{"FileToFile", InputKind::FILE, OutputKind::FILE};
 constexpr Mode PIPE_TO_FILE{"PipeToFile", InputKind::PIPE, OutputKind::FILE};
 constexpr Mode FILE_TO_TERMINAL{"FileToTerminal", InputKind::FILE, OutputKind::TERMINAL};
@@ -312,6 +326,8 @@ constexpr Mode NULL_TO_TERMINAL{"NullDeviceToTerminal", InputKind::NULL_DEVICE,
 const std::vector<Mode> STANDARD = {FILE_IN, PIPE_IN, TERMINAL};
 const std::vector<Mode> STREAMS = {FILE_IN, PIPE_IN};
 const std::vector<Mode> TERMINAL_ONLY = {TERMINAL};
+const std::vector<Mode> EVERY_TERMINAL_MODE = {TERMINAL, RAW_TERMINAL, NOT_CANONICAL_TERMINAL,
+                                               NO_MINIMUM_TERMINAL};
 const std::vector<Mode> EVERY_CAPTURE = {
     FILE_IN, PIPE_IN, TERMINAL, FILE_TO_FILE, PIPE_TO_FILE, FILE_TO_TERMINAL, TERMINAL_TO_PIPE};
 
@@ -516,7 +532,18 @@ void add_dialog_cases(std::vector<Case>& cases) {
                        .ask()
                        .answer(typed("x").ahead())
                        .refuse(),
-                   TERMINAL_ONLY, "", exits(0)});
+                   EVERY_TERMINAL_MODE, "", exits(0)});
+  cases.push_back({"WholeSessionTypedAheadInOneBurst",
+                   opening()
+                       .answer(typed("e").ahead())
+                       .euros(typed("100").ahead(), HUNDRED_EUROS)
+                       .ask()
+                       .answer(typed("d 5").ahead())
+                       .dollars(typed("100").ahead(), HUNDRED_DOLLARS)
+                       .ask()
+                       .answer(typed("x").ahead())
+                       .refuse(),
+                   EVERY_TERMINAL_MODE, "", exits(0)});
   cases.push_back({"CtrlDAfterTextHandsTheTextOverAsALine",
                    opening()
                        .answer(keys("d" + std::string(CTRL_D)))
@@ -556,6 +583,15 @@ void add_answer_cases(std::vector<Case>& cases) {
        CTRL_Z[0]},
       {"LongestTypedLineIsAccepted", typed(repeated("x", LONGEST_TYPED_LINE)), 'x'},
   };
+  // Outside canonical mode too, and with the lines after it typed ahead.
+  cases.push_back({"AnswerLongestTypedLineIsAcceptedOutsideCanonicalMode",
+                   opening()
+                       .answer(typed("d" + repeated(" ", LONGEST_TYPED_LINE - 1)))
+                       .dollars(typed("100").ahead(), HUNDRED_DOLLARS)
+                       .ask()
+                       .answer(typed("x").ahead())
+                       .refuse(),
+                   EVERY_TERMINAL_MODE, "", exits(0)});
   for (const AnswerCase& answer : answers) {
     Script script = opening().answer(answer.answer);
     if (answer.outcome == 'd') {
@@ -656,7 +692,7 @@ void add_report_cases(std::vector<Case>& cases) {
       {"LineOneCharacterTooLongOnTheTerminalOverflowsTheBuffer",
        opening().read(
            keys(repeated("x", LONGEST_TYPED_LINE + 1) + std::string(ENTER)).unfinished()),
-       TERMINAL_ONLY, BUFFER_OVERFLOW_REPORT, exits(1)});
+       EVERY_TERMINAL_MODE, BUFFER_OVERFLOW_REPORT, exits(1)});
   cases.push_back(
       {"LongAmountLineOnTheTerminalOverflowsTheBuffer",
        opening()
@@ -953,6 +989,12 @@ TEST_P(DollarEuroSession, WritesExactlyTheDialogBytesAndEndsAsExpected) {
   }
   if (mode.input == InputKind::TERMINAL) {
     setup.keys = typing(session.script, shared);
+    setup.terminal_mode = mode.terminal_mode;
+    if (mode.terminal_mode != test_support::TerminalMode::CANONICAL) {
+      for (e2e::Keystrokes& batch : setup.keys) {
+        std::replace(batch.bytes.begin(), batch.bytes.end(), ENTER[0], '\n');
+      }
+    }
   }
 
   const e2e::SessionResult result = e2e::run_session(setup);

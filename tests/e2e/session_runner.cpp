@@ -156,6 +156,9 @@ std::string plumb(const SessionSetup& setup, Plumbing& plumbing) {
       break;
     }
     case InputKind::TERMINAL:
+      if (!test_support::set_terminal_mode(terminal->slave.get(), setup.terminal_mode)) {
+        return "cannot set the terminal mode";
+      }
       plumbing.child_input = duplicate(terminal->slave);
       break;
     case InputKind::CLOSED:

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/posix_fixtures.h"
+
 // Runs the built program as a user would: a child process whose standard descriptors are a
 // file, a pipe, a pseudo-terminal or one of the faulty set-ups a shell can make, and
 // collects every byte it writes on standard output and standard error and how it ended.
@@ -77,6 +79,8 @@ struct SessionSetup {
   // When not negative, the program's file-size limit (RLIMIT_FSIZE) in bytes: with FILE
   // output, the device is full at exactly this many bytes of standard output.
   long output_size_limit = -1;
+  // TERMINAL input: the input mode a program before this one may have left the terminal in.
+  test_support::TerminalMode terminal_mode = test_support::TerminalMode::CANONICAL;
   // The typing of a TERMINAL session, in order. When standard output is not captured the
   // keys go out at once, one batch after another.
   std::vector<Keystrokes> keys;

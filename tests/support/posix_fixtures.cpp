@@ -68,6 +68,27 @@ std::optional<Terminal> make_terminal() {
   return result;
 }
 
+bool set_terminal_mode(int slave, TerminalMode mode) {
+  termios settings{};
+  if (::tcgetattr(slave, &settings) != 0) {
+    return false;
+  }
+  switch (mode) {
+    case TerminalMode::CANONICAL:
+      return true;
+    case TerminalMode::RAW:
+      ::cfmakeraw(&settings);
+      break;
+    case TerminalMode::NOT_CANONICAL:
+    case TerminalMode::NOT_CANONICAL_NO_MINIMUM:
+      settings.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+      settings.c_cc[VMIN] = mode == TerminalMode::NOT_CANONICAL ? 1 : 0;
+      settings.c_cc[VTIME] = 0;
+      break;
+  }
+  return ::tcsetattr(slave, TCSANOW, &settings) == 0;
+}
+
 std::optional<TemporaryFile> make_temporary_file() {
   std::string path = (std::filesystem::temp_directory_path() / "dollar-euro-test-XXXXXX").string();
   const int descriptor = ::mkostemp(path.data(), O_CLOEXEC);
