@@ -261,7 +261,7 @@ std::vector<std::string> command_words(const SessionSetup& setup, const std::str
 // The child's side of the fork: only calls that are safe after fork, then exec. `arguments`
 // is the null-terminated argument vector; its first word is looked up in PATH.
 [[noreturn]] void become_program(const std::vector<char*>& arguments, const Plumbing& plumbing,
-                                 long output_size_limit) {
+                                 long output_size_limit, bool poll_denied) {
   if (output_size_limit >= 0) {
     const rlimit limit{static_cast<rlim_t>(output_size_limit),
                        static_cast<rlim_t>(output_size_limit)};
@@ -291,6 +291,10 @@ std::vector<std::string> command_words(const SessionSetup& setup, const std::str
   place(plumbing.child_input, STDIN_FILENO);
   place(plumbing.child_output, STDOUT_FILENO);
   place(plumbing.child_error, STDERR_FILENO);
+  if (poll_denied) {
+    const rlimit no_files{0, 0};
+    ::setrlimit(RLIMIT_NOFILE, &no_files);
+  }
 
   ::execvp(arguments.front(), arguments.data());
   constexpr std::string_view FAILURE = "e2e: exec failed\n";
@@ -377,7 +381,7 @@ SessionResult run_session_once(const SessionSetup& setup) {
     return result;
   }
   if (child == 0) {
-    become_program(arguments, plumbing, setup.output_size_limit);
+    become_program(arguments, plumbing, setup.output_size_limit, setup.poll_denied);
   }
   if (!plumbing.terminal_slave.valid()) {
     // As the child does itself, so that the group exists before either goes on; a child
