@@ -87,6 +87,16 @@ int32_t read_terminal(int32_t descriptor, uint8_t* buffer, int32_t capacity, Ter
 // then only what the terminal holds. A held line feed means the line end was already read.
 void discard_typed_line(int32_t descriptor, TerminalState& state);
 
+// True when `descriptor` is a socket that delivers packets (datagram, sequenced-packet), which
+// a read smaller than the packet would cut, dropping the rest.
+bool delivers_packets(int32_t descriptor);
+
+// One read of a socket that delivers packets: a whole packet is read into `kept` and handed
+// over `capacity` bytes at a time; a read while bytes are kept hands over from them without
+// reading. Returns the byte count, 0 at the end of the input, READ_FAILED on failure (memory
+// for the packet included). A capacity of 0 or less reads nothing and returns 0.
+int32_t read_packets(int32_t descriptor, uint8_t* buffer, int32_t capacity, KeptInput& kept);
+
 // The write failure an errno value of write() means: ENOSPC, EDQUOT and EFBIG a full device. EBADF
 // means access denied when the descriptor is open (open for reading only) and counts as OTHER when
 // it is closed.

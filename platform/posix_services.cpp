@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -309,6 +310,51 @@ void discard_typed_line(int32_t descriptor, TerminalState& state) {
   }
 }
 
+bool delivers_packets(int32_t descriptor) {
+  int type = 0;
+  socklen_t length = sizeof type;
+  return ::getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &length) == 0 &&
+         (type == SOCK_DGRAM || type == SOCK_SEQPACKET);
+}
+
+// Room for a datagram of the usual sizes; a larger packet gets room of its size.
+inline constexpr size_t PACKET_ROOM = 65536;
+
+// The size of a socket's next packet, waited for as a read would; 0 when it cannot be told
+// (the read that follows then meets what stopped the question).
+static size_t next_packet_size(int32_t descriptor) {
+  for (;;) {
+    const ssize_t size = ::recv(descriptor, nullptr, 0, MSG_PEEK | MSG_TRUNC);
+    if (size >= 0) {
+      return static_cast<size_t>(size);
+    }
+    if (would_block(errno)) {
+      wait_until_ready(descriptor, POLLIN);
+    } else if (errno != EINTR) {
+      return 0;
+    }
+  }
+}
+
+int32_t read_packets(int32_t descriptor, uint8_t* buffer, int32_t capacity, KeptInput& kept) {
+  if (capacity <= 0) {
+    return 0;
+  }
+  if (kept.empty()) {
+    const size_t size = std::max(next_packet_size(descriptor), PACKET_ROOM);
+    uint8_t* const room = kept.room(size);
+    if (room == nullptr) {
+      return READ_FAILED;
+    }
+    const int32_t count = read_plain(descriptor, room, static_cast<int32_t>(size));
+    if (count <= 0) {
+      return count;
+    }
+    kept.added(static_cast<size_t>(count));
+  }
+  return kept.take(buffer, capacity);
+}
+
 WriteError write_error_for(int error_number, bool descriptor_open) {
   switch (error_number) {
     case ENOSPC:
@@ -382,6 +428,9 @@ struct StandardDescriptor {
   DeviceKind kind = DeviceKind::CHARACTER;
   bool terminal = false;
   detail::TerminalState terminal_state;
+  // A socket that delivers packets, and the rest of the packet read last.
+  bool packets = false;
+  detail::KeptInput packet_rest;
 };
 
 // The services on the operating system. Descriptors 0, 1 and 2 are classified once, at their
@@ -431,17 +480,22 @@ class SystemServices final : public PlatformServices {
       standard.terminal =
           standard.kind == DeviceKind::CHARACTER && detail::descriptor_is_terminal(descriptor);
       standard.known = true;
-      standard.read_as_it_is = !standard.terminal;
+      // A file costs no question; a pipe costs one, of which only a socket says yes.
+      standard.packets = standard.kind == DeviceKind::PIPE && detail::delivers_packets(descriptor);
+      standard.read_as_it_is = !standard.terminal && !standard.packets;
     }
     return &standard;
   }
 
-  // read of a standard descriptor at its first use or of a terminal. Out of line, so that the
-  // usual read of a file or a pipe saves no registers for it.
+  // read of a standard descriptor at its first use, of a terminal or of packets. Out of line,
+  // so that the usual read of a file or a pipe saves no registers for it.
   [[gnu::noinline]] int32_t read_standard(int32_t descriptor, uint8_t* buffer, int32_t capacity) {
     StandardDescriptor& standard = *standard_descriptor(descriptor);
     if (standard.terminal) {
       return detail::read_terminal(descriptor, buffer, capacity, standard.terminal_state);
+    }
+    if (standard.packets) {
+      return detail::read_packets(descriptor, buffer, capacity, standard.packet_rest);
     }
     return detail::read_plain(descriptor, buffer, capacity);
   }

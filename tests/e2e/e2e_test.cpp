@@ -296,6 +296,10 @@ constexpr Mode NOT_CANONICAL_TERMINAL{"NotCanonicalTerminal", InputKind::TERMINA
 constexpr Mode NO_MINIMUM_TERMINAL{"NotCanonicalNoMinimumTerminal", InputKind::TERMINAL,
                                    OutputKind::TERMINAL,
                                    test_support::TerminalMode::NOT_CANONICAL_NO_MINIMUM};
+// The whole input in one packet of a socket.
+constexpr Mode DATAGRAM_IN{"DatagramPacket", InputKind::DATAGRAM_SOCKET, OutputKind::PIPE};
+constexpr Mode SEQUENCED_PACKET_IN{"SequencedPacket", InputKind::SEQUENCED_PACKET_SOCKET,
+                                   OutputKind::PIPE};
 constexpr Mode FILE_TO_FILE{"FileToFile", InputKind::FILE, OutputKind::FILE};
 constexpr Mode PIPE_TO_FILE{"PipeToFile", InputKind::PIPE, OutputKind::FILE};
 constexpr Mode FILE_TO_TERMINAL{"FileToTerminal", InputKind::FILE, OutputKind::TERMINAL};
@@ -325,6 +329,7 @@ constexpr Mode NULL_TO_TERMINAL{"NullDeviceToTerminal", InputKind::NULL_DEVICE,
 
 const std::vector<Mode> STANDARD = {FILE_IN, PIPE_IN, TERMINAL};
 const std::vector<Mode> STREAMS = {FILE_IN, PIPE_IN};
+const std::vector<Mode> STREAMS_AND_PACKETS = {FILE_IN, PIPE_IN, DATAGRAM_IN, SEQUENCED_PACKET_IN};
 const std::vector<Mode> TERMINAL_ONLY = {TERMINAL};
 const std::vector<Mode> EVERY_TERMINAL_MODE = {TERMINAL, RAW_TERMINAL, NOT_CANONICAL_TERMINAL,
                                                NO_MINIMUM_TERMINAL};
@@ -794,7 +799,16 @@ void add_stream_cases(std::vector<Case>& cases) {
                        .dollars(stream_bytes("100"), HUNDRED_DOLLARS)
                        .ask()
                        .read(end_of_input()),
-                   STREAMS, END_OF_FILE_REPORT, exits(1)});
+                   STREAMS_AND_PACKETS, END_OF_FILE_REPORT, exits(1)});
+  // An amount line that goes beyond the first read: from a socket that delivers packets the
+  // read takes the packet whole, and hands it over 132 bytes at a time.
+  cases.push_back({"AmountLineBeyondTheFirstRead",
+                   opening()
+                       .answer(stream_bytes("d\n"))
+                       .dollars(stream_bytes(left_padded(" ", RECORD_CAPACITY + 1, "100") + "\n"),
+                                HUNDRED_DOLLARS)
+                       .then_stop(),
+                   STREAMS_AND_PACKETS, "", exits(0)});
   // A last line without its line end that fills the last read exactly: the end of the input
   // right after a full read ends it as its line end would.
   cases.push_back(
@@ -834,7 +848,7 @@ void add_stream_cases(std::vector<Case>& cases) {
                        .answer(stream_bytes(answer_line))
                        .euros(stream_bytes(amount_line), TWELVE_AND_A_HALF_EUROS)
                        .then_stop(),
-                   {FILE_IN, PIPE_IN, FILE_TO_FILE},
+                   {FILE_IN, PIPE_IN, FILE_TO_FILE, DATAGRAM_IN, SEQUENCED_PACKET_IN},
                    "",
                    exits(0)});
   cases.push_back({"LongAnswerLineFromAStreamIsNoOverflow",
@@ -984,7 +998,7 @@ TEST_P(DollarEuroSession, WritesExactlyTheDialogBytesAndEndsAsExpected) {
   setup.program = DOLLAR_EURO_PROGRAM;
   setup.input = mode.input;
   setup.output = mode.output;
-  if (mode.input == InputKind::FILE || mode.input == InputKind::PIPE) {
+  if (mode.input != InputKind::TERMINAL) {
     setup.input_bytes = stream_input(session.script);
   }
   if (mode.input == InputKind::TERMINAL) {

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "tests/support/descriptor.h"
@@ -126,6 +128,38 @@ struct Plumbing {
   Descriptor output_file;  // FILE output: read back after the exit
 };
 
+// Makes the socket of a packet input kind and sends it the input, in the packets of the
+// setup's pieces; `reader` becomes the program's end, at its end after the packets.
+std::string send_packets(const SessionSetup& setup, Descriptor& reader) {
+  std::array<int, 2> ends{-1, -1};
+  const int type = setup.input == InputKind::DATAGRAM_SOCKET ? SOCK_DGRAM : SOCK_SEQPACKET;
+  if (::socketpair(AF_UNIX, type, 0, ends.data()) != 0) {
+    return "cannot make the packet socket";
+  }
+  reader = test_support::lifted(ends[0]);
+  const Descriptor writer = test_support::lifted(ends[1]);
+  std::string_view rest = setup.input_bytes;
+  std::size_t piece = 0;
+  while (!rest.empty()) {
+    const std::size_t size = piece < setup.input_pieces.size()
+                                 ? std::min(setup.input_pieces[piece], rest.size())
+                                 : rest.size();
+    ++piece;
+    // All the packets fit the socket's buffer: no send may wait for a reader.
+    const ssize_t sent = ::send(writer.get(), rest.data(), size, MSG_DONTWAIT);
+    if (sent != static_cast<ssize_t>(size)) {
+      return "cannot send a packet of the input";
+    }
+    rest.remove_prefix(size);
+  }
+  // A datagram socket has no end that its peer's close makes: the program's end is shut for
+  // reading, past the packets already there.
+  if (setup.input == InputKind::DATAGRAM_SOCKET && ::shutdown(reader.get(), SHUT_RD) != 0) {
+    return "cannot end the datagram socket";
+  }
+  return {};
+}
+
 std::string plumb(const SessionSetup& setup, Plumbing& plumbing) {
   std::optional<Terminal> terminal;
   if (setup.input == InputKind::TERMINAL || setup.output == OutputKind::TERMINAL) {
@@ -169,6 +203,12 @@ std::string plumb(const SessionSetup& setup, Plumbing& plumbing) {
       break;
     case InputKind::NULL_DEVICE:
       plumbing.child_input = open_lifted("/dev/null", O_RDONLY);
+      break;
+    case InputKind::DATAGRAM_SOCKET:
+    case InputKind::SEQUENCED_PACKET_SOCKET:
+      if (std::string failure = send_packets(setup, plumbing.child_input); !failure.empty()) {
+        return failure;
+      }
       break;
   }
   if (setup.input != InputKind::CLOSED && !plumbing.child_input.valid()) {

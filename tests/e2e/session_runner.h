@@ -21,6 +21,10 @@ enum class InputKind {
   CLOSED,       // not open at all
   DIRECTORY,    // a directory opened for reading (reads fail)
   NULL_DEVICE,  // /dev/null, a character device that is always at its end
+  // Sockets that deliver packets, each the whole input or one of its pieces, all sent before
+  // the program starts; after the last packet the input is at its end.
+  DATAGRAM_SOCKET,          // a UNIX datagram socket
+  SEQUENCED_PACKET_SOCKET,  // a UNIX sequenced-packet socket
 };
 
 // What descriptor 1 of the program is.
@@ -67,7 +71,8 @@ struct SessionSetup {
   // The whole input of a FILE or PIPE session.
   std::string input_bytes;
   // PIPE input: when not empty, the input goes into the pipe in pieces of these sizes, in
-  // order (the rest in one piece), each after `piece_pause`, as a slow writer sends it.
+  // order (the rest in one piece), each after `piece_pause`, as a slow writer sends it. Packet
+  // input: the sizes of the packets, in order, the rest in one packet.
   std::vector<std::size_t> input_pieces;
   std::chrono::milliseconds piece_pause{0};
   // PIPE input and output: the program's ends of the pipes are non-blocking, as another

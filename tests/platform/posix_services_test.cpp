@@ -754,6 +754,113 @@ TEST(ReadTerminal, ClosedDescriptorIsAFailedRead) {
             READ_FAILED);
 }
 
+// --- Packets
+
+// A connected pair of UNIX sockets of `type`: the test sends on `peer` what the code under test
+// reads from `reader`.
+struct SocketPair {
+  Descriptor reader;
+  Descriptor peer;
+};
+
+SocketPair make_socket_pair(int type) {
+  std::array<int, 2> ends{-1, -1};
+  if (::socketpair(AF_UNIX, type, 0, ends.data()) != 0) {
+    ADD_FAILURE() << "cannot make a socket pair";
+    return {};
+  }
+  return {test_support::lifted(ends[0]), test_support::lifted(ends[1])};
+}
+
+TEST(DeliversPackets, OnlyDatagramAndSequencedPacketSocketsDo) {
+  EXPECT_TRUE(detail::delivers_packets(make_socket_pair(SOCK_DGRAM).reader.get()));
+  EXPECT_TRUE(detail::delivers_packets(make_socket_pair(SOCK_SEQPACKET).reader.get()));
+  EXPECT_FALSE(detail::delivers_packets(make_socket_pair(SOCK_STREAM).reader.get()));
+  EXPECT_FALSE(detail::delivers_packets(make_pipe().read_end.get()));
+  EXPECT_FALSE(detail::delivers_packets(make_file("d\n").get()));
+}
+
+// `size` bytes of a line-free pattern that shows where a piece came from.
+std::string packet_bytes(size_t size, char first) {
+  std::string bytes(size, ' ');
+  for (size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<char>(first + static_cast<char>(i % 23));
+  }
+  return bytes;
+}
+
+// Reads `reader` with read_packets until the end of the input; the pieces handed over.
+std::vector<std::string> read_all_packets(int reader) {
+  detail::KeptInput kept;
+  std::array<uint8_t, RECORD_CAPACITY> buffer{};
+  std::vector<std::string> pieces;
+  for (;;) {
+    const int32_t count = detail::read_packets(reader, buffer.data(), RECORD_CAPACITY, kept);
+    if (count <= 0) {
+      EXPECT_EQ(count, 0);
+      return pieces;
+    }
+    pieces.push_back(handed_over(count, buffer));
+  }
+}
+
+// Every piece is 132 bytes but the last of each packet, which ends with the packet.
+std::vector<std::string> pieces_of(const std::vector<std::string>& packets) {
+  std::vector<std::string> pieces;
+  for (const std::string& packet : packets) {
+    for (size_t from = 0; from < packet.size(); from += RECORD_CAPACITY) {
+      pieces.push_back(packet.substr(from, RECORD_CAPACITY));
+    }
+  }
+  return pieces;
+}
+
+class ReadPackets : public testing::TestWithParam<int> {};
+
+// A packet larger than one read, one larger than the room a packet usually gets, and a short
+// one: each is handed over whole, in pieces of the capacity, and none is mixed with the next.
+TEST_P(ReadPackets, HandsOverEveryPacketWholeInPiecesOfTheCapacity) {
+  const SocketPair sockets = make_socket_pair(GetParam());
+  const int send_size = 1 << 20;
+  ::setsockopt(sockets.peer.get(), SOL_SOCKET, SO_SNDBUF, &send_size, sizeof send_size);
+  const std::vector<std::string> packets = {"d\n" + std::string(130, ' ') + "100\n",
+                                            packet_bytes(70'000, 'A'), "x\n"};
+  for (const std::string& packet : packets) {
+    ASSERT_EQ(::send(sockets.peer.get(), packet.data(), packet.size(), 0),
+              static_cast<ssize_t>(packet.size()));
+  }
+  // The end of the input after the packets: the peer's close ends a sequenced-packet socket,
+  // and a datagram socket ends where its reading is shut.
+  ::shutdown(sockets.reader.get(), SHUT_RD);
+  EXPECT_EQ(read_all_packets(sockets.reader.get()), pieces_of(packets));
+}
+
+TEST_P(ReadPackets, WaitsOnANonBlockingSocketUntilAPacketArrives) {
+  const SocketPair sockets = make_socket_pair(GetParam());
+  ::fcntl(sockets.reader.get(), F_SETFL, ::fcntl(sockets.reader.get(), F_GETFL) | O_NONBLOCK);
+  const std::string packet = std::string(140, ' ') + "12.5\n";
+  std::thread sender([&] {
+    std::this_thread::sleep_for(SETTLE_TIME);
+    (void)::send(sockets.peer.get(), packet.data(), packet.size(), 0);
+  });
+  detail::KeptInput kept;
+  std::array<uint8_t, RECORD_CAPACITY> buffer{};
+  const int32_t first =
+      detail::read_packets(sockets.reader.get(), buffer.data(), RECORD_CAPACITY, kept);
+  sender.join();
+  EXPECT_EQ(handed_over(first, buffer), packet.substr(0, RECORD_CAPACITY));
+  EXPECT_EQ(
+      handed_over(detail::read_packets(sockets.reader.get(), buffer.data(), RECORD_CAPACITY, kept),
+                  buffer),
+      packet.substr(RECORD_CAPACITY));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sockets, ReadPackets, testing::Values(SOCK_DGRAM, SOCK_SEQPACKET),
+                         [](const testing::TestParamInfo<int>& param_info) {
+                           return std::string(param_info.param == SOCK_DGRAM ? "Datagram"
+                                                                             : "SequencedPacket");
+                         });
+
 // --- Writes
 
 struct ErrorCase {

@@ -9,7 +9,9 @@ project_add_test(windows_exceptions_test SOURCES startup/windows_exceptions_test
 # handle, not as access denied (windows_services_test checks a read-only handle of Windows).
 set(DOLLAR_EURO_HOST_E2E_TEST ${PROJECT_SOURCE_DIR}/build/release/tests/e2e_test
     CACHE FILEPATH "e2e_test built for the build machine")
-add_test(NAME e2e_under_wine COMMAND ${DOLLAR_EURO_HOST_E2E_TEST} --gtest_filter=-*Terminal*:*ReadOnly*)
+# Nor the packet descriptors, which a Windows program does not get from a Windows parent.
+add_test(NAME e2e_under_wine COMMAND ${DOLLAR_EURO_HOST_E2E_TEST}
+                                     --gtest_filter=-*Terminal*:*ReadOnly*:*Packet*)
 # The same for the sessions whose input reaches a pipe in pieces, at any pace, for the long
 # and hostile inputs (every byte value, million-step sessions, lines of a hundred megabytes),
 # and for --help, --version and the command lines the program ignores.
