@@ -25,7 +25,8 @@ bool descriptor_is_terminal(int32_t descriptor);
 // One read of at most `capacity` bytes, handed over as the descriptor delivers them.
 // Returns the byte count, 0 at the end of the input (a socket reset by its peer included),
 // READ_FAILED on any other error. An interrupted call is repeated; on a non-blocking
-// descriptor that has nothing yet it waits for input. A capacity of 0 or less reads nothing and
+// descriptor that has nothing yet it waits for input (in poll, or in short pauses where poll
+// fails). A capacity of 0 or less reads nothing and
 // returns 0.
 int32_t read_plain(int32_t descriptor, uint8_t* buffer, int32_t capacity);
 
@@ -81,10 +82,11 @@ int32_t present_terminal_chunk(uint8_t* buffer, int32_t count, int32_t capacity,
 int32_t read_terminal(int32_t descriptor, uint8_t* buffer, int32_t capacity, TerminalState& state);
 
 // Drops the rest of a typed line that a read cut short, through its LF: never waits for keys
-// not typed yet, and never takes a line after it. In canonical mode the rest of the line has
-// been typed already, and the drop reads until a read ends in LF or is shorter than asked
-// (the end-of-file key ended the line); with canonical mode off it drops the kept bytes and
-// then only what the terminal holds. A held line feed means the line end was already read.
+// not typed yet, and never takes a line after it; poll has no part in it. In canonical mode
+// the rest has been typed already, and the drop reads while the terminal holds bytes
+// (FIONREAD) until a read ends in LF or is shorter than asked (the end-of-file key ended the
+// line); with canonical mode off it drops the kept bytes and then only what the terminal
+// holds. A held line feed means the line end was already read.
 void discard_typed_line(int32_t descriptor, TerminalState& state);
 
 // True when `descriptor` is a socket that delivers packets (datagram, sequenced-packet), which
