@@ -142,14 +142,13 @@ std::string many_conversions() {
   return bytes + "x\n";
 }
 
-// Non-blocking descriptors are waited for by poll, or, where poll fails (the program may have no
-// open file, as a sandbox may forbid poll), by pauses between the tries: nothing is lost either
-// way, and an empty pipe is no failed read.
+// Non-blocking descriptors are waited for by poll, or, where poll fails (a sandbox forbids it),
+// by pauses between the tries: nothing is lost either way, and an empty pipe is no failed read.
 class NonBlocking : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     if (GetParam() && !e2e::wrapper_from_environment().empty()) {
-      GTEST_SKIP() << "a wrapper cannot start without open files";
+      GTEST_SKIP() << "a wrapper may need poll itself";
     }
   }
 };

@@ -331,9 +331,10 @@ std::vector<std::string> command_words(const SessionSetup& setup, const std::str
   place(plumbing.child_input, STDIN_FILENO);
   place(plumbing.child_output, STDOUT_FILENO);
   place(plumbing.child_error, STDERR_FILENO);
-  if (poll_denied) {
-    const rlimit no_files{0, 0};
-    ::setrlimit(RLIMIT_NOFILE, &no_files);
+  if (poll_denied && !test_support::deny_poll()) {
+    constexpr std::string_view REFUSED = "e2e: the seccomp filter was refused\n";
+    (void)!::write(STDERR_FILENO, REFUSED.data(), REFUSED.size());
+    ::_exit(EXEC_FAILED_STATUS);
   }
 
   ::execvp(arguments.front(), arguments.data());

@@ -78,8 +78,8 @@ struct SessionSetup {
   // PIPE input and output: the program's ends of the pipes are non-blocking, as another
   // program may leave them.
   bool non_blocking = false;
-  // The program cannot have open files (RLIMIT_NOFILE 0): its poll of even one descriptor then
-  // fails, as in a sandbox that forbids poll. Only for a program run without a wrapper.
+  // The program runs under a seccomp filter that makes poll and ppoll fail with EPERM, as in a
+  // sandbox that forbids them. Only for a program run without a wrapper.
   bool poll_denied = false;
   // PIPE output: the runner reads nothing of standard output before this long has passed, a
   // slow reader that lets the pipe fill.

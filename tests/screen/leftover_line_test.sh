@@ -2,14 +2,14 @@
 # Runs the converter from an interactive shell at a real terminal (tmux) and types a line too
 # long for the program's record, ending in a command. The program reports the overflow; the
 # rest of that line must go nowhere, so the shell that started the program does not run the
-# command. A line typed afterwards still reaches the shell. With "without-poll" the program is
-# started with no open files allowed (ulimit -n 0), under which poll fails, as a sandbox that
-# forbids it makes it fail: the drop must not depend on it.
+# command. A line typed afterwards still reaches the shell. Given the without_poll helper, the
+# program is started through it, so that its poll fails as in a sandbox that forbids it: the
+# drop must not depend on poll.
 set -u
-program=${1:?usage: leftover_line_test.sh PROGRAM [without-poll]}
+program=${1:?usage: leftover_line_test.sh PROGRAM [WITHOUT_POLL]}
 source "$(dirname "$0")/terminal.sh"
 start="'$program'"
-[ "${2:-}" = without-poll ] && start="(ulimit -n 0; exec '$program')"
+[ -n "${2:-}" ] && start="'$2' '$program'"
 
 start_terminal 200 "env -i PATH=/usr/bin:/bin TERM=xterm PS1='$ ' bash --norc --noprofile -i"
 

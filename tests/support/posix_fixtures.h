@@ -48,6 +48,10 @@ enum class TerminalMode { CANONICAL, RAW, NOT_CANONICAL, NOT_CANONICAL_NO_MINIMU
 // when the terminal refuses.
 bool set_terminal_mode(int slave, TerminalMode mode);
 
+// Makes poll and ppoll fail with EPERM from now on, in this process and in what it executes,
+// as a sandbox that forbids them does (a seccomp filter); false when the filter is refused.
+bool deny_poll();
+
 // A temporary file open for reading and writing, and its path, which the caller removes.
 struct TemporaryFile {
   Descriptor descriptor;
