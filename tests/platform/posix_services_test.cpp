@@ -649,10 +649,10 @@ std::string mode_name(test_support::TerminalMode mode) {
   return "?";
 }
 
-class UncookedTerminal : public testing::TestWithParam<test_support::TerminalMode> {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(test_support::set_terminal_mode(terminal.slave(), GetParam()));
+// A pseudo-terminal in a mode outside canonical mode, read as the services read it.
+struct UncookedReader {
+  explicit UncookedReader(test_support::TerminalMode mode) {
+    EXPECT_TRUE(test_support::set_terminal_mode(terminal.slave(), mode));
   }
   int32_t read() {
     return detail::read_terminal(terminal.slave(), buffer.data(), RECORD_CAPACITY, state);
@@ -664,7 +664,10 @@ class UncookedTerminal : public testing::TestWithParam<test_support::TerminalMod
   std::array<uint8_t, RECORD_CAPACITY> buffer{};
 };
 
+class UncookedTerminal : public testing::TestWithParam<test_support::TerminalMode> {};
+
 TEST_P(UncookedTerminal, PresentsTypedLinesAsAConsoleDoes) {
+  UncookedReader reader(GetParam());
   for (const TerminalCase& c : UNCOOKED_CASES) {
     SCOPED_TRACE(c.name);
     // The spare lines end in LF: a raw terminal leaves a CR as it is.
@@ -672,16 +675,16 @@ TEST_P(UncookedTerminal, PresentsTypedLinesAsAConsoleDoes) {
     for (size_t i = 0; i < c.reads.size(); ++i) {
       typed += "#\n";
     }
-    terminal.type(typed);
-    ASSERT_TRUE(wait_until_held(terminal.slave(), typed.size()));
+    reader.terminal.type(typed);
+    ASSERT_TRUE(wait_until_held(reader.terminal.slave(), typed.size()));
     for (size_t i = 0; i < c.reads.size(); ++i) {
       SCOPED_TRACE("read " + std::to_string(i));
-      EXPECT_EQ(read_text(), c.reads[i]);
+      EXPECT_EQ(reader.read_text(), c.reads[i]);
     }
-    EXPECT_FALSE(state.held_line_feed);
+    EXPECT_FALSE(reader.state.held_line_feed);
     // The spare lines, which the next case must not see.
     for (size_t i = 0; i < c.reads.size(); ++i) {
-      EXPECT_EQ(read_text(), "#\r\n");
+      EXPECT_EQ(reader.read_text(), "#\r\n");
     }
   }
 }
@@ -689,13 +692,14 @@ TEST_P(UncookedTerminal, PresentsTypedLinesAsAConsoleDoes) {
 // Keys typed while the read waits: the line goes on until its LF, and a terminal whose read
 // waits for no byte (VMIN 0) is waited for, its empty reads no end of the input.
 TEST_P(UncookedTerminal, WaitsForTheRestOfTheLine) {
-  terminal.type("10");
-  ASSERT_TRUE(wait_until_held(terminal.slave(), 2));
-  std::thread typist([this] {
+  UncookedReader reader(GetParam());
+  reader.terminal.type("10");
+  ASSERT_TRUE(wait_until_held(reader.terminal.slave(), 2));
+  std::thread typist([&reader] {
     std::this_thread::sleep_for(SETTLE_TIME);
-    terminal.type("0\n");
+    reader.terminal.type("0\n");
   });
-  const std::string line = read_text();
+  const std::string line = reader.read_text();
   typist.join();
   EXPECT_EQ(line, "100\r\n");
 }
@@ -703,12 +707,13 @@ TEST_P(UncookedTerminal, WaitsForTheRestOfTheLine) {
 // The other side goes away: what was typed of the last line comes without a line end, as after
 // the end-of-file key, and then the end of the input.
 TEST_P(UncookedTerminal, HangUpHandsOverTheUnfinishedLineThenEnds) {
-  terminal.type("d\nab");
-  ASSERT_TRUE(wait_until_held(terminal.slave(), 4));
-  EXPECT_EQ(read_text(), "d\r\n");
-  terminal.hang_up();
-  EXPECT_EQ(read_text(), "ab");
-  EXPECT_EQ(read(), 0);
+  UncookedReader reader(GetParam());
+  reader.terminal.type("d\nab");
+  ASSERT_TRUE(wait_until_held(reader.terminal.slave(), 4));
+  EXPECT_EQ(reader.read_text(), "d\r\n");
+  reader.terminal.hang_up();
+  EXPECT_EQ(reader.read_text(), "ab");
+  EXPECT_EQ(reader.read(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, UncookedTerminal, testing::ValuesIn(UNCOOKED_MODES),
@@ -823,8 +828,8 @@ TEST_P(ReadPackets, HandsOverEveryPacketWholeInPiecesOfTheCapacity) {
   const SocketPair sockets = make_socket_pair(GetParam());
   const int send_size = 1 << 20;
   ::setsockopt(sockets.peer.get(), SOL_SOCKET, SO_SNDBUF, &send_size, sizeof send_size);
-  const std::vector<std::string> packets = {"d\n" + std::string(130, ' ') + "100\n",
-                                            packet_bytes(70'000, 'A'), "x\n"};
+  const std::vector<std::string> packets = {
+      "d\n" + std::string(LONGEST_FITTING_LINE, ' ') + "100\n", packet_bytes(70'000, 'A'), "x\n"};
   for (const std::string& packet : packets) {
     ASSERT_EQ(::send(sockets.peer.get(), packet.data(), packet.size(), 0),
               static_cast<ssize_t>(packet.size()));
