@@ -480,8 +480,10 @@ class SystemServices final : public PlatformServices {
       standard.terminal =
           standard.kind == DeviceKind::CHARACTER && detail::descriptor_is_terminal(descriptor);
       standard.known = true;
-      // A file costs no question; a pipe costs one, of which only a socket says yes.
-      standard.packets = standard.kind == DeviceKind::PIPE && detail::delivers_packets(descriptor);
+      // Only standard input is read. A file costs no question; a pipe costs one, of which only
+      // a socket says yes.
+      standard.packets = descriptor == STANDARD_INPUT && standard.kind == DeviceKind::PIPE &&
+                         detail::delivers_packets(descriptor);
       standard.read_as_it_is = !standard.terminal && !standard.packets;
     }
     return &standard;
