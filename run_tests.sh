@@ -7,11 +7,16 @@
 # Windows build under Wine (its unit tests, and the release build's end-to-end sessions on the
 # Windows program), then each fuzz target for 30 seconds.
 #
-# Prints one line per stage: the stage, the tests passed, the seconds taken. Each stage's full
-# output goes to build/logs/<stage>.log; when a stage fails, the output of its failing tests
-# (or the end of its log, when it failed before testing) is printed after its line. Exits 0
-# when every stage passed. CTEST_PARALLEL_LEVEL sets how many tests run at once (default:
-# the machine's processors).
+#   ./run_tests.sh [STAGE...]
+#
+# Runs the stages named (release, asan, clang, fallback, package, windows, fuzz), or all of
+# them in that order. Prints a line when a stage starts, with the path of its log, and one
+# when it ends, with the tests passed and the seconds taken. Each stage's full output goes to
+# build/logs/<stage>.log; when a stage fails, its line is followed by the output of its failing
+# tests alone (GoogleTest's messages of the failing cases, not the passing ones), or by the end
+# of its log when it failed before testing. Exits 0 when every stage passed.
+# CTEST_PARALLEL_LEVEL sets how many tests run at once (default: the processors this process
+# may run on, `nproc`).
 set -uo pipefail
 cd "$(dirname "$0")"
 
@@ -23,15 +28,33 @@ total_passed=0
 total_failed=0
 failed_stages=()
 
-# The output of the failing tests in a ctest log: each failing test's status line and what
-# follows it up to the next status line, then ctest's list of failures.
+# The output of the failing tests in a ctest log: each failing test's status line and its
+# output, then ctest's list of failures. Of a GoogleTest program's output only the failing
+# cases are kept, from their RUN line to their FAILED line (or to the end of the output, for
+# the case that was running when the test was ended), and its summary of failures.
 failing_output() {
   awk '
-    /^ *[0-9]+\/[0-9]+ Test +#/ { show = ($0 ~ /\*\*\*/) }
-    /^ *Start +[0-9]+:/ || /tests passed, / { show = 0 }
-    /^The following tests (FAILED|did not run):/ { show = 1 }
-    show
+    function end_test() {
+      if (show && running != "") printf "%s", running
+      show = 0; running = ""
+    }
+    /^ *[0-9]+\/[0-9]+ Test +#/ { end_test(); if ($0 ~ /\*\*\*/) { show = 1; print }; next }
+    /^ *Start +[0-9]+:/ || /tests passed, / { end_test(); next }
+    /^The following tests (FAILED|did not run):/ { end_test(); listing = 1 }
+    listing { print; next }
+    !show { next }
+    /^\[ RUN      \]/ { running = $0 "\n"; next }
+    /^\[       OK \]/ { running = ""; next }
+    running != "" && /^\[  (FAILED  |SKIPPED )\]/ { printf "%s%s\n", running, $0; running = ""; next }
+    running != "" { running = running $0 "\n"; next }
+    /^\[(==========|----------|  PASSED  )\]/ || /^Running main\(\) from / || /^Note: / || /^$/ { next }
+    { print }
+    END { end_test() }
   ' "$1"
+}
+
+started() {
+  printf '%-9s started (log: %s)\n' "$1" "$logs/$1.log"
 }
 
 # Prints the stage's line and, on failure, what shows why. $1 stage, $2 status, $3 seconds,
@@ -56,6 +79,7 @@ report() {
 # One preset's workflow: configure, build, test (and, for the package, make the .deb).
 workflow_stage() {
   local preset="$1" log="$logs/$1.log" start=$SECONDS status=0
+  started "$preset"
   cmake --workflow --preset "$preset" </dev/null >"$log" 2>&1 || status=$?
   local line passed="" failed=""
   line="$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)"
@@ -71,6 +95,7 @@ workflow_stage() {
 # Every fuzz target for 30 seconds; a target that runs without a finding counts as passed.
 fuzz_stage() {
   local log="$logs/fuzz.log" start=$SECONDS status=0
+  started fuzz
   fuzz/run_all.sh 30 </dev/null >"$log" 2>&1 || status=$?
   local passed failed
   passed="$(grep -c ': [0-9]* executions in .*no crash$' "$log")"
@@ -87,11 +112,25 @@ fuzz_stage() {
   fi
 }
 
-# windows after release: the release build's end-to-end runners drive the Windows program.
-for preset in release asan clang fallback package windows; do
-  workflow_stage "$preset"
+# The stages in order; windows after release, whose end-to-end runners drive the Windows
+# program. Each is a preset's workflow, but fuzz.
+stages=(release asan clang fallback coverage package windows fuzz)
+if [ "$#" -gt 0 ]; then
+  for stage in "$@"; do
+    if [[ " ${stages[*]} " != *" $stage "* ]]; then
+      echo "run_tests.sh: no stage $stage (stages: ${stages[*]})" >&2
+      exit 2
+    fi
+  done
+  stages=("$@")
+fi
+for stage in "${stages[@]}"; do
+  if [ "$stage" = fuzz ]; then
+    fuzz_stage
+  else
+    workflow_stage "$stage"
+  fi
 done
-fuzz_stage
 
 echo "tests: $total_passed passed, $total_failed failed"
 if [ "${#failed_stages[@]}" -gt 0 ]; then

@@ -191,7 +191,7 @@ float amount_value(const std::string& text) {
 std::string field(float value) {
   const listio::RealText text = listio::format_real(value);
   std::string padded(static_cast<size_t>(listio::VALUE_FIELD_WIDTH - text.length), ' ');
-  padded.append(text.view());
+  padded.append(text.text());
   return padded;
 }
 

@@ -15,7 +15,11 @@ target_compile_options(project_options INTERFACE
   # Hardening: canaries on functions with local arrays, and checked buffer sizes in the C
   # library's string and I/O functions (which need optimization, so not in Debug builds).
   -fstack-protector-strong
-  $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
+  $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>
+  # The coverage build: gcov's counters in every object (tools/coverage_report.sh reads them),
+  # counted atomically, as the tests' threads run the program's code too.
+  $<$<BOOL:${DOLLAR_EURO_COVERAGE}>:--coverage -fprofile-update=atomic>)
+target_link_options(project_options INTERFACE $<$<BOOL:${DOLLAR_EURO_COVERAGE}>:--coverage>)
 # MinGW-w64 keeps the canary check and the checked C library functions in libssp, which the
 # compiler driver links only when told.
 if(MINGW)
@@ -37,6 +41,11 @@ function(project_include_root target scope path)
   file(MAKE_DIRECTORY "${parent}")
   file(CREATE_LINK "${PROJECT_SOURCE_DIR}/${path}" "${root}/${path}" SYMBOLIC)
   target_include_directories(${target} ${scope} "${root}")
+  if(DOLLAR_EURO_COVERAGE)
+    # The coverage report names the header by its place in the repository.
+    target_compile_options(project_options INTERFACE
+                           "-fprofile-prefix-map=${root}=${PROJECT_SOURCE_DIR}")
+  endif()
 endfunction()
 
 # A static library made of the sources of one folder of the repository, named after it:

@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Drives dollar-euro from a program, through pipes, as a script of one's own would.
 
-    examples/drive.py [PROGRAM] [d:AMOUNT | e:AMOUNT]...
+    examples/drive.py PROGRAM [d:AMOUNT | e:AMOUNT]...
 
-PROGRAM is the converter (default build/release/dollar-euro). Each further argument is one
+PROGRAM is the converter, such as build/release/dollar-euro. Each further argument is one
 conversion: d:100 converts 100 dollars to euros, e:12.5 converts 12.5 euros to dollars. The
 script answers each prompt only once its text has arrived, prints one result line per amount
 (the program's own line without its leading blanks, ended by LF), then gives an answer other
 than d or e so that the program stops. It exits 0 when every result came back and the
-program ended with status 0, and 1 otherwise, with the reason on standard error.
+program ended with status 0; 1 otherwise, with the reason on standard error (an amount that
+the program refused, for one); 2 for a command line it cannot use. --help prints the usage.
 
 Python 3's standard library only.
 """
@@ -19,7 +20,7 @@ import subprocess
 import sys
 import time
 
-DEFAULT_PROGRAM = "build/release/dollar-euro"
+USAGE = "usage: drive.py PROGRAM [d:AMOUNT | e:AMOUNT]..."
 # The program's texts that the dialog waits for.
 QUESTION_END = b"enter e"
 PROMPTS = {"d": b"Please enter the dollars:", "e": b"Please enter the euros:"}
@@ -32,6 +33,10 @@ WAIT_SECONDS = 10.0
 
 class DialogError(Exception):
     """The program did not answer as the dialog goes."""
+
+
+class OutputEnded(DialogError):
+    """The program's output ended: it has stopped."""
 
 
 class Dialog:
@@ -58,7 +63,7 @@ class Dialog:
                 raise DialogError(f"no {text.decode()!r} within {WAIT_SECONDS:g} s")
             chunk = os.read(self.process.stdout.fileno(), 65536)
             if not chunk:
-                raise DialogError(f"the output ended before {text.decode()!r}")
+                raise OutputEnded(f"the output ended before {text.decode()!r}")
             self.received += chunk
         before, _, self.received = self.received.partition(text)
         return before
@@ -86,28 +91,49 @@ def result_line(output, currency):
     raise DialogError(f"no result line in {output!r}")
 
 
+def fail(dialog, reason):
+    """Reports why the dialog stopped, with the program's status and its standard error."""
+    _, program_error, status = dialog.finish()
+    print(f"drive.py: {reason}; the program ended with status {status}", file=sys.stderr)
+    sys.stderr.write(program_error.decode(errors="replace"))
+    return 1
+
+
 def main(argv):
-    program = argv[1] if len(argv) > 1 else DEFAULT_PROGRAM
+    if len(argv) > 1 and argv[1] in ("-h", "--help"):
+        print(USAGE)
+        print(__doc__.split("\n\n", 2)[2].rstrip())
+        return 0
+    if len(argv) < 2:
+        print(USAGE, file=sys.stderr)
+        return 2
+    program = argv[1]
     try:
         conversions = [parse_amount(argument) for argument in argv[2:]]
     except ValueError as error:
-        print(f"drive.py: {error}", file=sys.stderr)
+        print(f"drive.py: {error}\n{USAGE}", file=sys.stderr)
         return 2
 
-    dialog = Dialog(program)
+    try:
+        dialog = Dialog(program)
+    except OSError as error:
+        print(f"drive.py: cannot run {program}: {error.strerror}\n{USAGE}", file=sys.stderr)
+        return 2
     try:
         dialog.await_text(QUESTION_END)
         for currency, amount in conversions:
             dialog.send(currency.encode() + b"\n")
             dialog.await_text(PROMPTS[currency])
             dialog.send(amount.encode() + b"\n")
-            print(result_line(dialog.await_text(QUESTION_END), currency))
+            try:
+                output = dialog.await_text(QUESTION_END)
+            except OutputEnded:
+                # The program stops only on an amount it cannot read.
+                return fail(dialog, f"the program refused the amount {amount!r}")
+            print(result_line(output, currency))
         dialog.send(STOP_ANSWER)
     except (DialogError, BrokenPipeError) as error:
-        rest, program_error, status = dialog.finish()
-        print(f"drive.py: {error}; the program ended with status {status}", file=sys.stderr)
-        sys.stderr.write(program_error.decode(errors="replace"))
-        return 1
+        return fail(dialog, str(error))
 
     rest, program_error, status = dialog.finish()
     if STOP_MESSAGE not in rest or status != 0:

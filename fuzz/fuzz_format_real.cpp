@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const float value = std::bit_cast<float>(bits);
   const listio::RealText text = listio::format_real(value);
-  const std::string_view actual = text.view();
+  const std::string actual = text.text();
   const bool finite = (bits & EXPONENT_MASK) != EXPONENT_MASK;
   const std::string expected =
       finite ? test_support::reference_format(bits) : non_finite_text(bits);

@@ -4,7 +4,8 @@
 
 #include "listio/console.h"
 
-// Runs of blanks and tabs in the bytes of a record, skipped sixteen bytes at a time.
+// Runs of blanks and tabs in the bytes of a record, skipped a block of 128 bytes at a time
+// while they are blanks, then sixteen bytes at a time.
 namespace listio {
 
 // The index of the first byte from `position` on, in the bytes up to `end` of `bytes`, that is

@@ -5,8 +5,7 @@
 
 #include "listio/input_record.h"
 
-// The bytes that have a meaning to the value scanner outside quotes, and the search for the end
-// of a run of ordinary bytes.
+// The bytes that have a meaning to the value scanner outside quotes.
 namespace listio {
 
 inline constexpr uint8_t BLANK = ' ';
@@ -50,31 +49,6 @@ inline constexpr std::array<ByteClass, 256> BYTE_CLASSES = [] {
 
 inline bool is_ordinary(uint8_t byte) {
   return BYTE_CLASSES[byte] == ByteClass::ORDINARY;
-}
-
-// The first byte from `from` on that is not ordinary, or `stop`. Four bytes are looked at for
-// each test of the bound while four are left: a typed value is a few bytes long.
-inline const uint8_t* skip_ordinary(const uint8_t* from, const uint8_t* stop) {
-  const uint8_t* end = from;
-  while (stop - end >= 4) {
-    if (!is_ordinary(end[0])) {
-      return end;
-    }
-    if (!is_ordinary(end[1])) {
-      return end + 1;
-    }
-    if (!is_ordinary(end[2])) {
-      return end + 2;
-    }
-    if (!is_ordinary(end[3])) {
-      return end + 3;
-    }
-    end += 4;
-  }
-  while (end != stop && is_ordinary(*end)) {
-    ++end;
-  }
-  return end;
 }
 
 }  // namespace listio

@@ -9,8 +9,6 @@
 
 namespace listio {
 
-static constexpr std::string_view LINE_END = "\r\n";
-
 Console::Console(platform::PlatformServices& console_services) : services(console_services) {
   const platform::DeviceKind input = services.classify(platform::STANDARD_INPUT);
   const platform::DeviceKind output = services.classify(platform::STANDARD_OUTPUT);
@@ -46,7 +44,7 @@ void close_units_at_exit(Console& console) {
   if (console.output_record().pending_line_end) {
     // A failure is reported as a record's would be.
     runtime::check_console_output(
-        runtime::console_write(console.services, platform::STANDARD_OUTPUT, LINE_END));
+        runtime::console_write(console.services, platform::STANDARD_OUTPUT, runtime::LINE_END));
   }
 }
 

@@ -47,8 +47,8 @@ inline constexpr uint64_t DOUBLE_ESTIMATE_MARGIN = 256;
   const int32_t zeros = std::countl_zero(integer);
   const uint64_t normalized = integer << zeros;
   // The top 128 bits of the 192-bit product, at least 2^126.
-  detail::Uint128 estimate = detail::Uint128{normalized} * power.high +
-                             ((detail::Uint128{normalized} * power.low) >> HALF_BITS);
+  Uint128 estimate =
+      Uint128{normalized} * power.high + ((Uint128{normalized} * power.low) >> HALF_BITS);
   // The power of two of the estimate's leading bit, once the estimate is normalized.
   int32_t leading = power.exponent + HALF_BITS - zeros;
   if (estimate >> (2 * HALF_BITS - 1) == 0) {

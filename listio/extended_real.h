@@ -5,6 +5,7 @@
 
 #include "listio/extended_format.h"
 #include "listio/power_tables.h"
+#include "listio/uint128.h"
 
 // The arithmetic of the conversion on extended values: the exact value of the digits, the
 // product, the scaling by a power of ten and the rounding to binary64. They reproduce the
@@ -25,9 +26,6 @@ struct DoubleResult {
 };
 
 namespace detail {
-
-// 128-bit unsigned arithmetic of the compiler (x86-64 GCC and Clang).
-__extension__ typedef unsigned __int128 Uint128;
 
 inline constexpr int32_t WORD_BITS = 16;  // a significand is five words, word 0 the lowest
 inline constexpr uint64_t WORD_MASK = 0xFFFF;
@@ -234,7 +232,7 @@ constexpr ExtendedReal multiply_extended(ExtendedReal x, ExtendedReal y) {
 
 // The extended value of the integer that the significant digits form (below 2^80), exactly,
 // normalized; zero for 0.
-constexpr ExtendedReal digits_to_extended(detail::Uint128 integer) {
+constexpr ExtendedReal digits_to_extended(Uint128 integer) {
   // The exponent field of an integer whose bit 79 is its leading bit.
   constexpr int32_t INTEGER_EXPONENT = EXTENDED_EXPONENT_BIAS + EXTENDED_SIGNIFICAND_BITS - 1;
   const auto high = static_cast<uint64_t>(integer >> detail::HALF_BITS);

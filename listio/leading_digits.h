@@ -7,6 +7,7 @@
 #include "listio/power_tables.h"
 #include "listio/real_format.h"
 #include "listio/real_format_tables.h"
+#include "listio/uint128.h"
 
 // The 17-digit decimal conversion that defines format_real's digits: the first 18 digits of a
 // single-precision value, exactly, and their rounding. format_real reaches the same seven
@@ -22,8 +23,6 @@ inline constexpr int32_t UINT64_BITS = 64;
 // which covers every binary magnitude of a double.
 inline constexpr int32_t LOG10_2_MULTIPLIER = 78913;
 inline constexpr int32_t LOG10_2_SHIFT = 18;
-
-__extension__ typedef unsigned __int128 Uint128;
 
 }  // namespace detail
 
@@ -88,29 +87,26 @@ inline LeadingDigits leading_digits(uint64_t significand, int32_t exponent) {
     // value * 10^scale = significand * 5^scale * 2^(exponent + scale); the product has at most
     // 24 + 144 bits and the result fits 64 bits.
     const auto& pow5 = detail::POW5_TABLE[static_cast<size_t>(scale)];
-    const detail::Uint128 low = detail::Uint128{significand} * pow5[0];
-    const detail::Uint128 middle =
-        detail::Uint128{significand} * pow5[1] + (low >> detail::UINT64_BITS);
+    const Uint128 low = Uint128{significand} * pow5[0];
+    const Uint128 middle = Uint128{significand} * pow5[1] + (low >> detail::UINT64_BITS);
     const uint64_t high =
         significand * pow5[2] + static_cast<uint64_t>(middle >> detail::UINT64_BITS);
     const int32_t shift = exponent + scale;
     if (shift >= 0) {
       scaled = static_cast<uint64_t>(low) << shift;
     } else if (-shift < detail::UINT64_BITS) {
-      const detail::Uint128 window =
-          (detail::Uint128{static_cast<uint64_t>(middle)} << detail::UINT64_BITS) |
-          static_cast<uint64_t>(low);
+      const Uint128 window = (Uint128{static_cast<uint64_t>(middle)} << detail::UINT64_BITS) |
+                             static_cast<uint64_t>(low);
       scaled = static_cast<uint64_t>(window >> -shift);
     } else {
-      const detail::Uint128 window =
-          (detail::Uint128{high} << detail::UINT64_BITS) | static_cast<uint64_t>(middle);
+      const Uint128 window = (Uint128{high} << detail::UINT64_BITS) | static_cast<uint64_t>(middle);
       scaled = static_cast<uint64_t>(window >> (-shift - detail::UINT64_BITS));
     }
   } else {
     // value / 10^j = (significand * 2^(exponent - j)) / 5^j with j = -scale at most 21; the
     // value is at least 10^(17 + j), so exponent >= j, and below 2^128.
     const int32_t down = -scale;
-    const detail::Uint128 numerator = detail::Uint128{significand} << (exponent - down);
+    const Uint128 numerator = Uint128{significand} << (exponent - down);
     scaled = static_cast<uint64_t>(numerator / detail::POW5_TABLE[static_cast<size_t>(down)][0]);
   }
   return settle_exponent(scaled, estimate);

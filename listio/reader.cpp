@@ -13,14 +13,11 @@
 
 namespace listio {
 
-static constexpr std::string_view LINE_END = "\r\n";
-
 // Input comes from standard input: the shared record comes back to it from output statements,
 // unless output has a record of its own. An output line still open on the shared record is
 // ended before the user types, so that the typed line stands below the prompt; the output left
-// in the buffer is not input. Inline, with the line end out of line: it is done by every
-// statement.
-[[gnu::always_inline]] inline void ListDirectedReader::start() {
+// in the buffer is not input.
+void ListDirectedReader::start() {
   started_ = true;
   UnitRecord& record = console_.shared;
   record.descriptor = platform::STANDARD_INPUT;
@@ -31,12 +28,11 @@ static constexpr std::string_view LINE_END = "\r\n";
 }
 
 void ListDirectedReader::end_output_line() {
-  runtime::console_write(console_.services, platform::STANDARD_OUTPUT, LINE_END);
+  runtime::console_write(console_.services, platform::STANDARD_OUTPUT, runtime::LINE_END);
   console_.shared.last = -1;
 }
 
-// Inline, so that each of read_text and read_real assigns with its own kind of item.
-[[gnu::always_inline]] inline void ListDirectedReader::transfer(InputItem item) {
+void ListDirectedReader::transfer(InputItem item) {
   if (!started_) {
     start();
   }
@@ -54,13 +50,15 @@ void ListDirectedReader::read_real(float* real) {
 }
 
 // The one-item statements take a value on a line of its own straight from the record, when the
-// record read so far holds the value and its line feed on a file or a pipe. The statement item
+// record read so far holds the value and its line feed on a file or a pipe; any other input
+// goes to the statement item by item, with nothing consumed. A value that a read cut goes there
+// too: it lies in two reads, and collecting it is the byte scan's work. The statement item
 // by item does the same there: its start finds the record on standard input with no output line
 // owed (on a file or a pipe the shared record is input's alone, output has a record of its own),
 // the scanner's first pass takes the value, all ordinary bytes up to the line feed, finishes the
 // record past the line feed and assigns the value, and end_read has nothing left to discard. The
 // scanner's state is not kept: the next statement's start resets it.
-[[gnu::always_inline]] static inline bool input_is_file_or_pipe(const Console& console) {
+static bool input_is_file_or_pipe(const Console& console) {
   assert(console.input_is_character_device || console.separate_output);
   assert(
       console.input_is_character_device ||
@@ -68,11 +66,24 @@ void ListDirectedReader::read_real(float* real) {
   return !console.input_is_character_device;
 }
 
+// A record used up is followed by the next, which the statement item by item would read first
+// all the same.
+static void read_record_if_used_up(Console& console) {
+  const UnitRecord& record = console.shared;
+  if (record.position > record.last) {
+    read_record(console);
+  }
+}
+
 void ListDirectedReader::read_text_statement(char* text, int32_t length) {
+  if (!input_is_file_or_pipe(console_)) {
+    read_text_by_items(text, length);
+    return;
+  }
+  read_record_if_used_up(console_);
   UnitRecord& record = console_.shared;
   const int32_t position = record.position;
-  if (input_is_file_or_pipe(console_) && position < record.last &&
-      record.buffer[static_cast<size_t>(position) + 1] == LINE_FEED &&
+  if (position < record.last && record.buffer[static_cast<size_t>(position) + 1] == LINE_FEED &&
       is_ordinary(record.buffer[static_cast<size_t>(position)])) {
     // A one-byte value, cut or filled with blanks as the scanner assigns it.
     record.position = position + 2;
@@ -88,24 +99,27 @@ void ListDirectedReader::read_text_statement(char* text, int32_t length) {
 }
 
 void ListDirectedReader::read_real_statement(float* real) {
+  if (!input_is_file_or_pipe(console_)) {
+    read_real_by_items(real);
+    return;
+  }
+  read_record_if_used_up(console_);
   UnitRecord& record = console_.shared;
   const int32_t position = record.position;
-  if (input_is_file_or_pipe(console_) && position <= record.last) {
-    // A plain number is all ordinary bytes, and its conversion is the one the scanner's
-    // assignment gives it, refusal included; the record is finished before that is raised.
-    const uint8_t* const bytes = record.buffer.data();
-    const TerminatedRealConversion number =
-        convert_terminated_real(bytes + position, bytes + record.last + 1, LINE_FEED);
-    if (number.length > 0) {
-      record.position = position + number.length + 1;
-      if (!number.ok) {
-        runtime::raise_run_time_error(number.error, runtime::StatementKind::READ);
-      }
-      *real = number.value;
-      return;
-    }
+  // A plain number is all ordinary bytes, and its conversion is the one the scanner's
+  // assignment gives it, refusal included; the record is finished before that is raised.
+  const uint8_t* const bytes = record.buffer.data();
+  const TerminatedRealConversion number =
+      convert_terminated_real(bytes + position, bytes + record.last + 1, LINE_FEED);
+  if (number.length == 0) {
+    read_real_by_items(real);
+    return;
   }
-  read_real_by_items(real);
+  record.position = position + number.length + 1;
+  if (!number.ok) {
+    runtime::raise_run_time_error(number.error, runtime::StatementKind::READ);
+  }
+  *real = number.value;
 }
 
 void ListDirectedReader::read_text_by_items(char* text, int32_t length) {

@@ -25,18 +25,17 @@ class ListDirectedReader {
   void read_real(float* real);
 
   // One statement of one text item: begin_read, read_text, end_read, not within another
-  // statement. A line of one byte that follows in the record already read is taken at once
-  // (see reader.cpp).
+  // statement. A line of one byte that follows in the record read is taken at once; other input
+  // goes item by item.
   void read_text_statement(char* text, int32_t length);
 
   // One statement of one real item: begin_read, read_real, end_read, not within another
-  // statement. A plain number on a line of its own in the record already read is found and
-  // converted in one pass.
+  // statement. A plain number on a line of its own in the record read is found and converted
+  // in one pass; other input goes item by item.
   void read_real_statement(float* real);
 
   // Ends the statement: the rest of the current line is discarded unless the last value was
-  // ended by the line's end; repeat copies still pending are dropped. Inline: after a value
-  // ended by its line end it only clears the statement.
+  // ended by the line's end; repeat copies still pending are dropped.
   void end_read() {
     if (!started_ || !scanner_.record_ended()) {
       finish_statement_record();
@@ -51,11 +50,11 @@ class ListDirectedReader {
   // Does the start work when the statement had no item, and finishes the current record.
   void finish_statement_record();
   // Ends the output line still open on the shared record, and marks the record empty.
-  [[gnu::noinline]] void end_output_line();
+  void end_output_line();
   void transfer(InputItem item);
   // The statements of read_text_statement and read_real_statement item by item.
-  [[gnu::noinline]] void read_text_by_items(char* text, int32_t length);
-  [[gnu::noinline]] void read_real_by_items(float* real);
+  void read_text_by_items(char* text, int32_t length);
+  void read_real_by_items(float* real);
 
   Console& console_;
   bool started_ = false;

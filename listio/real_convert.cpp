@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "listio/byte_order.h"
 #include "listio/double_estimate.h"
 #include "listio/extended_real.h"
 #include "listio/power_tables.h"
@@ -15,7 +16,6 @@
 namespace listio {
 
 using detail::HALF_BITS;
-using detail::Uint128;
 
 // Stands for every byte at or past the end of the text; it is none of the bytes a number holds.
 constexpr uint8_t END_OF_TEXT = 0;
@@ -138,9 +138,7 @@ int32_t copy_stored_digits(const ScanResult& number, uint8_t* digits) {
     return at;  // the common case: no zero to skip
   }
   while (text_end - at >= SWAR_DIGITS) {
-    uint64_t word = 0;
-    std::memcpy(&word, at, sizeof word);
-    if (word != ZERO_BYTES) {
+    if (load_le64(at) != ZERO_BYTES) {
       break;
     }
     at += SWAR_DIGITS;
@@ -155,6 +153,7 @@ int32_t copy_stored_digits(const ScanResult& number, uint8_t* digits) {
 // zeros of LeadingZeros; Integer; Fraction; ExponentLetter or SignExponent with ExponentSign;
 // ExponentZeros and ExponentDigits. Where a state stops at the start the end is 0, where it
 // stops at the fallback the end is the exponent letter or sign that began the exponent.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): the phases of one pass, in order.
 ScanResult scan_number(const uint8_t* text, int32_t length) {
   ScanResult number;
   const uint8_t* const text_end = text + length;
@@ -174,9 +173,8 @@ ScanResult scan_number(const uint8_t* text, int32_t length) {
       value = value * POWERS_OF_TEN[static_cast<size_t>(count)] + eight_digits_value(leading);
     };
     while (text_end - at >= SWAR_DIGITS) {
-      uint64_t word = 0;
-      std::memcpy(&word, at, sizeof word);
-      const uint64_t values = word ^ ZERO_BYTES;  // digits become 0 to 9, other bytes 10 up
+      // Digits become 0 to 9, other bytes 10 up.
+      const uint64_t values = load_le64(at) ^ ZERO_BYTES;
       // The high bit of each byte that is not a digit; carries reach only bytes after one.
       const uint64_t others = ((values + TEN_TO_HIGH_BIT) | values) & HIGH_BITS;
       const int32_t taken = others == 0 ? SWAR_DIGITS : std::countr_zero(others) / BYTE_BITS;
@@ -308,25 +306,20 @@ template <class Exponent>
 static uint64_t append_digits(uint64_t value, const uint8_t* at, int32_t count,
                               const uint8_t* text_end) {
   for (; count >= SWAR_DIGITS; count -= SWAR_DIGITS, at += SWAR_DIGITS) {
-    uint64_t word = 0;
-    std::memcpy(&word, at, sizeof word);
-    value = value * EIGHT_DIGIT_SCALE + eight_digits_value(word ^ ZERO_BYTES);
+    value = value * EIGHT_DIGIT_SCALE + eight_digits_value(load_le64(at) ^ ZERO_BYTES);
   }
   if (count == 0) {
     return value;
   }
   // The digits move to the top bytes; the bytes below them read as leading zeros.
   const int32_t below = BYTE_BITS * (SWAR_DIGITS - count);
-  uint64_t word = 0;
   uint64_t digits = 0;
   if (text_end - at >= SWAR_DIGITS) {
-    std::memcpy(&word, at, sizeof word);
-    digits = (word ^ ZERO_BYTES) << below;
+    digits = (load_le64(at) ^ ZERO_BYTES) << below;
   } else {
     // Less than a word from the end of a text of 20 bytes or more: the word that ends with the
     // digits lies inside it.
-    std::memcpy(&word, at + count - SWAR_DIGITS, sizeof word);
-    digits = (word ^ ZERO_BYTES) & (UINT64_MAX << below);
+    digits = (load_le64(at + count - SWAR_DIGITS) ^ ZERO_BYTES) & (UINT64_MAX << below);
   }
   return value * POWERS_OF_TEN[static_cast<size_t>(count)] + eight_digits_value(digits);
 }
@@ -674,28 +667,33 @@ DoubleResult convert_exactly(const SignificantDigits& digits) {
 }
 
 // A result the conversion gives: the single-precision value, or the refusing error. The flag
-// and the code are one 8-byte word, laid out as in RealConversion, so that the result passes
-// between functions in two registers: a byte and a word stored apart and read back together stall
-// the return.
+// and the code are one 8-byte word, laid out as the first eight bytes of RealConversion, so that
+// the result passes between functions in two registers: a byte and a word stored apart and read
+// back together stall the return.
+static_assert(offsetof(RealConversion, error) == sizeof(uint32_t) &&
+              offsetof(RealConversion, value) == sizeof(uint64_t));
+constexpr int32_t OK_SHIFT = field_shift_in_word(offsetof(RealConversion, ok), sizeof(bool));
+constexpr int32_t ERROR_SHIFT =
+    field_shift_in_word(offsetof(RealConversion, error), sizeof(runtime::ErrorCode));
+
 struct Outcome {
-  uint64_t head;  // the flag in bit 0, the code from bit 32 up
+  uint64_t head;  // the flag at OK_SHIFT, the code at ERROR_SHIFT
   float value;
 
-  bool ok() const { return (head & 1) != 0; }
+  bool ok() const { return ((head >> OK_SHIFT) & 1) != 0; }
   runtime::ErrorCode error() const {
-    return static_cast<runtime::ErrorCode>(head >> (BYTE_BITS * offsetof(RealConversion, error)));
+    return static_cast<runtime::ErrorCode>(static_cast<uint32_t>(head >> ERROR_SHIFT));
   }
 };
 
 static constexpr Outcome accepted(float value) {
-  return {1 | uint64_t{static_cast<uint32_t>(runtime::ErrorCode::INVALID_REAL)}
-                  << (BYTE_BITS * offsetof(RealConversion, error)),
+  return {uint64_t{1} << OK_SHIFT |
+              uint64_t{static_cast<uint32_t>(runtime::ErrorCode::INVALID_REAL)} << ERROR_SHIFT,
           value};
 }
 
 static constexpr Outcome refused(runtime::ErrorCode error) {
-  return {uint64_t{static_cast<uint32_t>(error)} << (BYTE_BITS * offsetof(RealConversion, error)),
-          0.0f};
+  return {uint64_t{static_cast<uint32_t>(error)} << ERROR_SHIFT, 0.0f};
 }
 
 // A magnitude that a shortcut gave, for a number that is the whole text or not, with the checks
@@ -760,7 +758,9 @@ template <typename Piece>
   Piece last = 0;
   std::memcpy(&first, at, sizeof first);
   std::memcpy(&last, text_end - sizeof last, sizeof last);
-  return first | uint64_t{last} << (BYTE_BITS * (rest - static_cast<int32_t>(sizeof last)));
+  return from_little_endian(first) |
+         uint64_t{from_little_endian(last)}
+             << (BYTE_BITS * (rest - static_cast<int32_t>(sizeof last)));
 }
 
 // The bytes from `at` to the end of the text, at most eight, the first in the lowest byte of the
@@ -770,9 +770,7 @@ template <typename Piece>
                                                          const uint8_t* text_end) {
   const auto rest = static_cast<int32_t>(text_end - at);
   if (rest >= SWAR_DIGITS) {
-    uint64_t word = 0;
-    std::memcpy(&word, at, sizeof word);
-    return word;
+    return load_le64(at);
   }
   if (rest >= static_cast<int32_t>(sizeof(uint32_t))) {
     return load_overlapping_pieces<uint32_t>(at, text_end, rest);
@@ -1071,9 +1069,6 @@ constexpr int32_t MAX_PLAIN_LENGTH = 1 + MAX_DIGITS_IN_64_BITS + 1 + 2 + MAX_PLA
 }
 
 [[gnu::always_inline]] static inline RealConversion conversion_of(Outcome outcome) {
-  static_assert(std::endian::native == std::endian::little);
-  static_assert(offsetof(RealConversion, error) == sizeof(uint32_t) &&
-                offsetof(RealConversion, value) == sizeof(uint64_t));
   RealConversion conversion;
   std::memcpy(static_cast<void*>(&conversion), &outcome.head, sizeof outcome.head);
   conversion.value = outcome.value;

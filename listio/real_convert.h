@@ -96,7 +96,7 @@ int32_t copy_stored_digits(const ScanResult& number, uint8_t* digits);
 // it: the number's magnitude is `integer` * 10^`exponent`.
 struct SignificantDigits {
   // Below 10^24, or 10^24 itself when 24 nines were rounded up: below 2^80.
-  detail::Uint128 integer = 0;
+  Uint128 integer = 0;
   // Decimal digits of `integer`, 0 to 24: `integer` is at most 10^count. 0 for zero.
   int32_t count = 0;
   // The signed explicit exponent plus the adjustment.

@@ -116,7 +116,7 @@ static ShownDigits round_to_shown(uint32_t significand, size_t decade_index) {
   const detail::Decade& decade = detail::DECADE_TABLE[decade_index];
   const bool above = significand >= decade.threshold;
   const int32_t exponent = decade.exponent + (above ? 1 : 0);
-  const detail::Uint128 scaled = detail::Uint128{significand} * decade.multipliers[above ? 1 : 0];
+  const Uint128 scaled = Uint128{significand} * decade.multipliers[above ? 1 : 0];
   uint64_t kept =
       static_cast<uint64_t>((scaled + detail::ROUNDING_ADDEND) >> detail::FRACTION_BITS);
   assert(kept >= POWERS_OF_TEN[SHOWN_DIGITS - 1] && kept <= SHOWN_LIMIT);
@@ -206,7 +206,7 @@ static constexpr std::array<PointPlace, FIXED_FORM_EXPONENT_LIMIT> POINT_PLACES 
   // The seven digits in the lowest bytes, then a zero: those of ten times the digits, which
   // stay below 10^8, so that the zero that pads the fixed form's fraction comes with them.
   const uint64_t digits = eight_digit_chars(static_cast<uint32_t>(shown.digits * DIGIT_BASE));
-  detail::Uint128 chars = 0;
+  Uint128 chars = 0;
   int32_t length = 0;
   if (shown.fixed) {
     // The digits before the point, the point, the other digits and zeros up to six after
@@ -218,7 +218,7 @@ static constexpr std::array<PointPlace, FIXED_FORM_EXPONENT_LIMIT> POINT_PLACES 
     const PointPlace& place = POINT_PLACES[static_cast<size_t>(before_point)];
     const uint64_t staying = digits & place.staying;
     const uint64_t first = staying | place.point | (digits ^ staying) << BYTE_BITS;
-    chars = detail::Uint128{ZERO_CHARS} << WORD_BITS | first;
+    chars = Uint128{ZERO_CHARS} << WORD_BITS | first;
     length = before_point + 1 + FRACTION_DIGITS;
   } else {
     // d.dddddd and the exponent; the zero after the digits moves out of the word.
@@ -229,7 +229,7 @@ static constexpr std::array<PointPlace, FIXED_FORM_EXPONENT_LIMIT> POINT_PLACES 
         (digits & FIRST_DIGIT) | POINT << BYTE_BITS | (digits & ~FIRST_DIGIT) << BYTE_BITS;
     const uint32_t exponent_chars =
         EXPONENT_CHARS[static_cast<size_t>(shown_exponent - LOWEST_SHOWN_EXPONENT)];
-    chars = detail::Uint128{exponent_chars} << WORD_BITS | first;
+    chars = Uint128{exponent_chars} << WORD_BITS | first;
     length = 2 + FRACTION_DIGITS + 2 + EXPONENT_DIGITS;
   }
   if (negative) {

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "listio/byte_order.h"
+#include "listio/uint128.h"
 
 namespace listio {
 
@@ -13,17 +16,18 @@ inline constexpr int32_t DECIMAL_DIGIT_COUNT = 17;
 inline constexpr int32_t VALUE_FIELD_WIDTH = 15;
 
 // The characters a value puts in its field, without blanks around them, held in one 128-bit
-// integer so that they are built in registers and stored whole: the first character is the
-// lowest byte on the little-endian machines the program runs on. Bytes past `length` are
-// unspecified.
-static_assert(std::endian::native == std::endian::little);
-__extension__ typedef unsigned __int128 TextChars;
+// integer so that they are built in registers and stored whole (store_le128): the first
+// character is the lowest byte. Bytes past `length` are unspecified.
+using TextChars = Uint128;
 struct RealText {
   TextChars chars = 0;
   int32_t length = 0;
 
-  std::string_view view() const {
-    return {reinterpret_cast<const char*>(&chars), static_cast<size_t>(length)};
+  // The characters, as store_le128 places them.
+  std::string text() const {
+    std::array<uint8_t, sizeof(TextChars)> bytes{};
+    store_le128(bytes.data(), chars);
+    return {reinterpret_cast<const char*>(bytes.data()), static_cast<size_t>(length)};
   }
 };
 static_assert(sizeof(TextChars) > VALUE_FIELD_WIDTH);

@@ -19,116 +19,70 @@ using runtime::StatementKind;
 // A real item is four bytes: that many bytes of a quoted real are counted.
 static constexpr int32_t REAL_ITEM_LENGTH = 4;
 
-ValueScanner::LineValue ValueScanner::take_line_value_of_next_record() {
-  read_record(console_);
-  return take_line_value();
-}
-
-ValueScanner::LineValue ValueScanner::take_value_ended_otherwise(const uint8_t* value,
-                                                                 int32_t length,
-                                                                 int32_t end_index) {
-  // The value is assigned from the record after the record is finished, as the byte-by-byte
-  // scan assigns it: that is only possible while finishing does not read the next record over
-  // it. A terminal's record is only marked empty; a file's or a pipe's is kept when its line
-  // feed follows the CR that ended the value.
-  const UnitRecord& record = console_.shared;
-  if (!console_.input_is_character_device &&
-      (end_index == record.last ||
-       record.buffer[static_cast<size_t>(end_index) + 1] != LINE_FEED)) {
-    return {value, 0};
-  }
-  console_.shared.position = end_index;
-  finish_record(console_);
-  last_separator_ = BLANK;
-  record_ended_ = true;
-  return {value, length};
-}
-
-ValueScanner::LineValue ValueScanner::take_value_across_records(const uint8_t* value,
-                                                                int32_t length) {
-  if (console_.input_is_character_device) {
-    // A terminal's record holds its line end; only a line too long for it has none.
-    return {value, 0};
-  }
-  // Collected as the byte-by-byte scan collects it: the bytes of two records fit the value
-  // text, so none is left out.
-  static_assert(2 * RECORD_CAPACITY <= VALUE_TEXT_CAPACITY);
-  std::copy(value, value + length, value_text_.begin());
-  value_length_ = length;
-  form_ = Form::PLAIN;
-  repeat_counted_ = false;
-  record_ended_ = false;
-  UnitRecord& record = console_.shared;
-  record.position = record.last + 1;
-  read_record(console_);
-  const uint8_t* const bytes = record.buffer.data();
-  const uint8_t* const rest = bytes + record.position;
-  const uint8_t* const end = skip_ordinary(rest, bytes + record.last + 1);
-  if (end == bytes + record.last + 1 || *end != LINE_FEED) {
-    return {nullptr, VALUE_COLLECTED};
-  }
-  std::copy(rest, end, value_text_.begin() + length);
-  value_length_ = length + static_cast<int32_t>(end - rest);
-  finish_record_at(console_, static_cast<int32_t>(end - bytes));
-  last_separator_ = BLANK;
-  record_ended_ = true;
-  return {value_text_.data(), value_length_};
-}
-
-void ValueScanner::scan_value_by_bytes(InputItem item, bool collected) {
+void ValueScanner::scan_value(InputItem item) {
   if (repeat_left_ > 0) {
     --repeat_left_;
     assign(item);
     return;
   }
-  if (!collected) {
-    record_ended_ = false;
-    repeat_counted_ = false;
-    value_length_ = 0;
-    form_ = Form::PLAIN;
-  }
+  record_ended_ = false;
+  repeat_counted_ = false;
+  value_length_ = 0;
+  form_ = Form::PLAIN;
   scan_bytes(item);
 }
 
-// Out of line, so that the one-pass path saves no registers for it.
-[[gnu::noinline]] void ValueScanner::scan_bytes(const InputItem& item) {
-  // Held in a local: stores of collected bytes could alias the member as far as the compiler
-  // knows, and the loop would load it again for every byte.
+bool ValueScanner::skips_separators() const {
+  return (value_length_ == 0 && repeat_left_ == 0) || form_ == Form::PARENTHESIZED;
+}
+
+bool ValueScanner::record_end_ends_value() {
+  unread_byte(console_);
+  finish_record(console_);
+  // A quoted value goes on with the first byte of the next record.
+  if (form_ == Form::QUOTED || skips_separators()) {
+    return false;
+  }
+  last_separator_ = BLANK;
+  record_ended_ = true;
+  return true;
+}
+
+bool ValueScanner::quoted_byte_ends_value(const InputItem& item, uint8_t byte) {
+  if (byte == quote_) {
+    const uint8_t after = next_byte(console_);
+    if (after != quote_) {
+      if (after == LINE_FEED) {
+        unread_byte(console_);
+      }
+      last_separator_ = after;
+      return true;
+    }
+  }
+  collect_quoted(item, byte);
+  return false;
+}
+
+void ValueScanner::scan_bytes(const InputItem& item) {
   Console& console = console_;
   for (;;) {
     const uint8_t byte = next_byte(console);
     const ByteClass byte_class = BYTE_CLASSES[byte];
     if (byte_class == ByteClass::END_OF_RECORD) {
-      unread_byte(console);
-      finish_record(console);
-      if (form_ == Form::QUOTED) {
-        // A quoted value goes on with the first byte of the next record.
-        continue;
+      if (record_end_ends_value()) {
+        break;
       }
-      if ((value_length_ == 0 && repeat_left_ == 0) || form_ == Form::PARENTHESIZED) {
-        continue;
-      }
-      last_separator_ = BLANK;
-      record_ended_ = true;
-      break;
+      continue;
     }
     if (form_ == Form::QUOTED) {
-      if (byte == quote_) {
-        const uint8_t after = next_byte(console);
-        if (after != quote_) {
-          if (after == LINE_FEED) {
-            unread_byte(console);
-          }
-          last_separator_ = after;
-          break;
-        }
+      if (quoted_byte_ends_value(item, byte)) {
+        break;
       }
-      collect_quoted(item, byte);
       continue;
     }
     switch (byte_class) {
       case ByteClass::BLANK_OR_TAB:
-        if ((value_length_ == 0 && repeat_left_ == 0) || form_ == Form::PARENTHESIZED) {
+        if (skips_separators()) {
           // Every blank or tab of the run would be skipped alike, and the next record read
           // when the run goes on to the end of this one.
           skip_blanks(console);
@@ -176,11 +130,10 @@ void ValueScanner::scan_value_by_bytes(InputItem item, bool collected) {
       case ByteClass::SLASH_SEPARATOR:
         last_separator_ = SLASH;
         break;
+      // A line end has been taken above and never gets here.
+      case ByteClass::END_OF_RECORD:
       case ByteClass::ORDINARY:
         collect_run(byte);
-        continue;
-      case ByteClass::END_OF_RECORD:
-        collect(byte);
         continue;
     }
     break;
@@ -206,8 +159,6 @@ void ValueScanner::collect(uint8_t byte) {
 void ValueScanner::collect_run(uint8_t byte) {
   collect(byte);
   UnitRecord& record = console_.shared;
-  // Locals, not the members: the stores of collected bytes could alias the record and the
-  // length as far as the compiler knows, and each would be loaded again for every byte.
   const int32_t last = record.last;
   int32_t position = record.position;
   int32_t length = value_length_;

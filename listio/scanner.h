@@ -13,7 +13,7 @@ namespace listio {
 // Bytes of an unquoted value that are kept; further bytes are consumed and counted only.
 inline constexpr int32_t VALUE_TEXT_CAPACITY = 520;
 
-// The variable an input item transfers into. Small enough to be passed in two registers.
+// The variable an input item transfers into.
 struct InputItem {
   enum class Kind : uint8_t { TEXT, REAL };
   void* address = nullptr;
@@ -43,20 +43,7 @@ class ValueScanner {
   }
 
   // Takes the next value from the input, or a pending repeat copy, and assigns it to `item`.
-  // Inline, so that the answer's and the amount's transfers each assign a value taken in one
-  // pass without looking at the item's kind.
-  [[gnu::always_inline]] void scan_value(InputItem item) {
-    bool collected = false;
-    if (repeat_left_ == 0) {
-      const LineValue value = take_line_value();
-      if (value.length > 0) {
-        assign_plain(item, value.text, value.length);
-        return;
-      }
-      collected = value.length == VALUE_COLLECTED;
-    }
-    scan_value_by_bytes(item, collected);
-  }
+  void scan_value(InputItem item);
 
   // True when a slash has ended the value list and no repeat copies are left.
   bool list_ended() const { return last_separator_ == SLASH && repeat_left_ == 0; }
@@ -66,38 +53,16 @@ class ValueScanner {
   bool record_ended() const { return record_ended_; }
 
  private:
-  // The bytes of a value taken in one pass: in the record buffer, or in the value text when it
-  // went on in the next record.
-  struct LineValue {
-    const uint8_t* text;
-    int32_t length;
-  };
-  // The length of a LineValue whose first bytes are collected in the value text, with the
-  // record read up to them: the byte-by-byte scan goes on with them.
-  static constexpr int32_t VALUE_COLLECTED = -1;
-
-  // Takes a value that is all ordinary bytes up to the end of its record, as answers and
-  // amounts are typed, when the record read so far holds it and its record end: the same as
-  // the byte-by-byte scan, in one pass. Its record is finished, and its bytes stay in the
-  // record buffer for the assignment. Length 0, with nothing consumed, for any other input.
-  LineValue take_line_value();
-  // take_line_value when the record read so far is used up: reads the next one first.
-  [[gnu::noinline]] LineValue take_line_value_of_next_record();
-  // take_line_value for a value of `length` bytes at `value` that ends at `end_index` of the
-  // record, on a terminal or with a CR.
-  [[gnu::noinline]] LineValue take_value_ended_otherwise(const uint8_t* value, int32_t length,
-                                                         int32_t end_index);
-  // take_line_value for a value that runs to the end of the record read so far, on a file or a
-  // pipe: collects it and reads the next record, where it takes the rest of a value that ends
-  // at a line feed. Otherwise the value so far is left collected (VALUE_COLLECTED).
-  [[gnu::noinline]] LineValue take_value_across_records(const uint8_t* value, int32_t length);
-  // scan_value for a repeat copy or a value that needs the byte-by-byte scan, which goes on
-  // with the bytes take_line_value collected when `collected` is set. Out of line, so that the
-  // statements keep no copy of the item in memory for it.
-  [[gnu::noinline]] void scan_value_by_bytes(InputItem item, bool collected);
-  // The byte-by-byte scan of a value, from the state scan_value_by_bytes set, and its
-  // assignment.
+  // The byte-by-byte scan of a value, from the state scan_value set, and its assignment.
   void scan_bytes(const InputItem& item);
+  // True while blanks, tabs and line ends are skipped: before a value or a repeat count, and
+  // inside parentheses.
+  bool skips_separators() const;
+  // Finishes the record whose end the scan has just taken; true when that ends the value.
+  bool record_end_ends_value();
+  // Takes `byte` of a quoted value; true when it is the closing quote, whose following byte is
+  // then the value's separator.
+  bool quoted_byte_ends_value(const InputItem& item, uint8_t byte);
   void collect(uint8_t byte);
   // Collects `byte` and the ordinary bytes that follow it in the record already read.
   void collect_run(uint8_t byte);
@@ -139,37 +104,5 @@ class ValueScanner {
   bool record_ended_ = false;
   bool repeat_counted_ = false;
 };
-
-// Inline, so that the answer's and the amount's statements call nothing for a typed line but
-// the conversion.
-[[gnu::always_inline]] inline ValueScanner::LineValue ValueScanner::take_line_value() {
-  UnitRecord& record = console_.shared;
-  if (record.position > record.last) {
-    // The byte-by-byte scan would read the next record first all the same.
-    return take_line_value_of_next_record();
-  }
-  const uint8_t* const bytes = record.buffer.data();
-  const uint8_t* const value = bytes + record.position;
-  const uint8_t* const stop = bytes + record.last + 1;
-  const uint8_t* const end = skip_ordinary(value, stop);
-  if (end == value) {
-    return {value, 0};
-  }
-  const auto length = static_cast<int32_t>(end - value);
-  if (end == stop) {
-    return take_value_across_records(value, length);
-  }
-  const auto end_index = static_cast<int32_t>(end - bytes);
-  if (*end != LINE_FEED || console_.input_is_character_device) {
-    if (BYTE_CLASSES[*end] != ByteClass::END_OF_RECORD) {
-      return {value, 0};
-    }
-    return take_value_ended_otherwise(value, length, end_index);
-  }
-  finish_record_at(console_, end_index);
-  last_separator_ = BLANK;
-  record_ended_ = true;
-  return {value, length};
-}
 
 }  // namespace listio

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "listio/byte_order.h"
 #include "listio/real_format.h"
 #include "runtime/console_write.h"
 #include "runtime/error_report.h"
@@ -12,12 +13,12 @@
 namespace listio {
 
 static constexpr uint8_t CARRIAGE_CONTROL = ' ';
-static constexpr std::array<uint8_t, LINE_END_LENGTH> LINE_END = {'\r', '\n'};
 // The record is laid out after room for the CR LF that the previous line may owe, so both go
 // out in one write without copying. The control character is never written, so the CR LF
 // may overwrite it: the record starts one byte in.
 static constexpr int32_t RECORD_START = 1;
 static constexpr int32_t VISIBLE_START = RECORD_START + 1;
+static_assert(VISIBLE_START == LINE_END_LENGTH);
 static constexpr std::array<uint8_t, VALUE_FIELD_WIDTH + 1> BLANK_RUN = [] {
   std::array<uint8_t, VALUE_FIELD_WIDTH + 1> blanks{};
   blanks.fill(CARRIAGE_CONTROL);
@@ -28,6 +29,43 @@ static_assert(VISIBLE_START + RECORD_ROOM + BLANK_RUN.size() <= RECORD_CAPACITY)
 // So do a value's blanks and its whole text at the end of a record.
 static_assert(VISIBLE_START + RECORD_ROOM + BLANK_RUN.size() + sizeof(TextChars) <=
               RECORD_CAPACITY);
+// A text that fits the record and one piece is copied whole in that piece, after at most one
+// blank.
+static_assert(VISIBLE_START + RECORD_ROOM + 1 + TEXT_PIECE <= RECORD_CAPACITY);
+
+// Stores blanks and a value right-aligned after them in the `field_end` bytes at `out`, of which
+// at most BLANK_RUN.size() are blanks, and returns the end of the field. The value's text is
+// stored whole: the bytes past the field lie beyond the record's position, where the next field
+// or the end of the statement takes no notice of them.
+static inline uint8_t* place_value(uint8_t* out, const RealText& text, int32_t field_end) {
+  assert(field_end - text.length <= static_cast<int32_t>(BLANK_RUN.size()));
+  std::memcpy(out, BLANK_RUN.data(), BLANK_RUN.size());
+  store_le128(out + field_end - text.length, text.chars);
+  return out + field_end;
+}
+
+// Stores a text of at most TEXT_PIECE characters at `out` in one piece and returns the end of
+// the text; the bytes of the piece past it lie beyond the record's position.
+static inline uint8_t* place_text_piece(uint8_t* out, const FixedLine& line) {
+  assert(line.length() <= TEXT_PIECE);
+  std::memcpy(out, line.text().data(), TEXT_PIECE);
+  return out + line.length();
+}
+
+// The visible bytes of a result line at `out`, as the general statement places them: the first
+// value owes the record's blank, and the second follows a text, so it has no separating blank.
+// Each value is formatted before it is placed, and both before the record is written, as in the
+// general statement: a signalling NaN raises its exception at the same point. Returns the end
+// of the bytes. Flattened, with the formatter inlined: a step then takes about 37 instructions
+// fewer.
+[[gnu::flatten]] static uint8_t* lay_out_result_line(uint8_t* out, float first,
+                                                     const FixedLine& first_text, float second,
+                                                     const FixedLine& second_text) {
+  out = place_value(out, format_real(first), 1 + VALUE_FIELD_WIDTH);
+  out = place_text_piece(out, first_text);
+  out = place_value(out, format_real(second), VALUE_FIELD_WIDTH);
+  return place_text_piece(out, second_text);
+}
 
 // Output goes to standard output. The shared record comes back to it from the input statements'
 // standard input; a separate output record never leaves it.
@@ -38,8 +76,7 @@ void ListDirectedWriter::begin_write() {
   start_record();
 }
 
-// Kept out of the fixed text's path, which then needs no registers saved.
-[[gnu::noinline]] void ListDirectedWriter::write_text(const char* text, int32_t length) {
+void ListDirectedWriter::write_text(const char* text, int32_t length) {
   int32_t remaining = std::max(length, 0);
   // A text at the start of a record follows the record's blank; elsewhere it gets none.
   pending_blanks_ = pending_blanks_ == 1 ? 1 : 0;
@@ -56,59 +93,45 @@ void ListDirectedWriter::begin_write() {
   separator_ = false;
 }
 
-// A text that fits the record and one piece is copied whole in that piece; others take the
-// general way. A text follows at most one blank.
-static_assert(VISIBLE_START + RECORD_ROOM + 1 + TEXT_PIECE <= RECORD_CAPACITY);
-
+// A text that fits the record and one piece is placed in that piece; others take the general
+// way.
 void ListDirectedWriter::write_text(const FixedLine& line) {
   const int32_t length = line.length();
   if (length > TEXT_PIECE || length >= room_) {
     write_text(line.text().data(), length);
     return;
   }
-  pending_blanks_ = pending_blanks_ == 1 ? 1 : 0;
   UnitRecord& record = record_;
-  uint8_t* out = record.buffer.data() + RECORD_START + record.position;
+  uint8_t* const out = record.buffer.data() + RECORD_START + record.position;
+  // The record's blank, which a text at the start of a record follows; elsewhere the text
+  // overwrites it.
   out[0] = CARRIAGE_CONTROL;
-  std::memcpy(out + pending_blanks_, line.text().data(), TEXT_PIECE);
-  record.position += pending_blanks_ + length;
+  const int32_t blanks = pending_blanks_ == 1 ? 1 : 0;
+  place_text_piece(out + blanks, line);
+  record.position += blanks + length;
   pending_blanks_ = 0;
   room_ -= length;
   separator_ = false;
 }
 
-// A value that fits the room left is stored in place after the blanks that right-align it;
-// the record's position then moves by the blanks it owed and the field's width. The formatter
-// is inlined here, so that the text stays in registers.
-[[gnu::flatten]] void ListDirectedWriter::write_real(float value) {
+// A value that does not fit the room left moves whole to a new record, which must still begin
+// with a blank. The value is formatted before the record ends: a signalling NaN raises its
+// exception first.
+void ListDirectedWriter::write_real(float value) {
   const int32_t width = separator_ ? VALUE_FIELD_WIDTH + 1 : VALUE_FIELD_WIDTH;
   separator_ = true;
-  if (room_ <= width) {
-    write_real_on_new_record(value, width);
-    return;
-  }
   const RealText text = format_real(value);
+  int32_t field_end = pending_blanks_ + width;
+  if (room_ <= width) {
+    end_record();
+    start_record();
+    field_end = std::max(width, text.length + 1);
+  }
   UnitRecord& record = record_;
-  const int32_t field_end = pending_blanks_ + width;
   assert(RECORD_START + record.position + field_end <= record.capacity);
-  uint8_t* out = record.buffer.data() + RECORD_START + record.position;
-  assert(field_end - text.length <= static_cast<int32_t>(BLANK_RUN.size()));
-  std::memcpy(out, BLANK_RUN.data(), BLANK_RUN.size());
-  std::memcpy(out + field_end - text.length, &text.chars, sizeof(text.chars));
+  place_value(record.buffer.data() + RECORD_START + record.position, text, field_end);
   record.position += field_end;
   pending_blanks_ = 0;
-  room_ -= width;
-}
-
-// The value moves whole to a new record, which must still begin with a blank. It is formatted
-// before the record ends, as a value that fits is before it is placed: a signalling NaN
-// raises its exception first.
-[[gnu::noinline]] void ListDirectedWriter::write_real_on_new_record(float value, int32_t width) {
-  const RealText text = format_real(value);
-  end_record();
-  room_ = RECORD_ROOM;
-  pending_blanks_ = std::max(width - text.length, 1);
-  put_value(text);
   room_ -= width;
 }
 
@@ -116,111 +139,31 @@ void ListDirectedWriter::end_write() {
   end_record();
 }
 
-// Settles the record as a fixed line on standard output leaves it and returns the length of
-// the line end the previous line owes (0 or LINE_END_LENGTH). A length rather than a flag, as
-// GCC then tests the record's byte in place, an instruction less on every fixed line.
-[[gnu::always_inline]] inline size_t ListDirectedWriter::start_fixed_line() {
-  UnitRecord& record = record_;
-  record.descriptor = platform::STANDARD_OUTPUT;
-  const size_t line_end = record.pending_line_end ? LINE_END_LENGTH : 0;
-  record.pending_line_end = true;
-  record.position = 0;
-  return line_end;
-}
-
-// The record's state is settled before the write: a failure that is reported ends the
-// program, whose exit then finds the line end owed as it would after the write, and drops it.
-// The owed line end chooses the bytes by a branch, which takes fewer instructions than adding
-// its length to the pointer and the count.
-void ListDirectedWriter::write_text_line(const FixedLine& line) {
-  // write_line sends only a text of at least one character here, so the write always has
-  // bytes: saying so lets the compiler drop the write's test for an empty count.
-  const int32_t length = line.length();
-  if (length <= 0) {
-    __builtin_unreachable();
-  }
-  const uint8_t* bytes = line.with_line_end() + LINE_END_LENGTH;
-  int32_t count = length;
-  if (start_fixed_line() != 0) {
-    bytes = line.with_line_end();
-    count = length + LINE_END_LENGTH;
-  }
-  runtime::write_record_bytes(services_, platform::STANDARD_OUTPUT, bytes, count, true);
-}
-
-// An empty line writes only the line end that the previous line may owe, whose failure is
-// never reported; when none is owed there is nothing to write.
-void ListDirectedWriter::write_empty_line() {
-  if (start_fixed_line() != 0) {
-    runtime::write_record_bytes(services_, platform::STANDARD_OUTPUT, LINE_END.data(),
-                                LINE_END_LENGTH, false);
-  }
+void ListDirectedWriter::write_line(const FixedLine& line) {
+  write_record(line.with_line_end(), line.length());
 }
 
 // Two fields and two texts of at most one piece each fit one record with room to spare: no
-// value moves and no text reaches the record's end.
+// value moves and no text reaches the record's end. The second value follows a text, so it
+// has no separating blank; the first owes the record's blank.
 static_assert(2 * VALUE_FIELD_WIDTH + 2 * TEXT_PIECE < RECORD_ROOM);
 
-// A value right-aligned in 15 characters at `out` and the text in one piece right after it;
-// returns the end of the text. The value is formatted before it is placed.
-[[gnu::always_inline]] static inline uint8_t* lay_out_value_and_text(uint8_t* out, float value,
-                                                                     const FixedLine& text) {
-  const RealText chars = format_real(value);
-  std::memcpy(out, BLANK_RUN.data(), VALUE_FIELD_WIDTH + 1);
-  std::memcpy(out + VALUE_FIELD_WIDTH - chars.length, &chars.chars, sizeof(chars.chars));
-  out += VALUE_FIELD_WIDTH;
-  std::memcpy(out, text.text().data(), TEXT_PIECE);
-  return out + text.length();
-}
-
-// The visible bytes of a result line at `out`, laid out as the general statement lays them out:
-// the second value follows a text, so it has no separating blank. As in the general statement,
-// each value is formatted before it is placed and both before the record is written: a
-// signalling NaN raises its exception at the same point. The formatter is inlined here, so that
-// each text stays in registers until it is stored; the rest of the statement is not, so that its
-// failure paths stay out of this frame. Returns the end of the visible bytes.
-[[gnu::flatten]] static uint8_t* lay_out_result_line(uint8_t* out, float first,
-                                                     const FixedLine& first_text, float second,
-                                                     const FixedLine& second_text) {
-  out = lay_out_value_and_text(out, first, first_text);
-  return lay_out_value_and_text(out, second, second_text);
-}
-
-// The record's state is settled as end_write leaves it, before the write. The writer's own
-// fields (pending blanks, room, separator) are left as they are: no call reads them before the
-// next statement's begin_write sets them afresh.
-void ListDirectedWriter::write_short_result_line(float first, const FixedLine& first_text,
-                                                 float second, const FixedLine& second_text) {
-  assert(first_text.length() <= TEXT_PIECE && second_text.length() <= TEXT_PIECE);
-  UnitRecord& record = record_;
-  record.descriptor = platform::STANDARD_OUTPUT;
-  uint8_t* const visible_start = record.buffer.data() + VISIBLE_START;
-  const uint8_t* const visible_end =
-      lay_out_result_line(visible_start, first, first_text, second, second_text);
-  const auto visible = static_cast<int32_t>(visible_end - visible_start);
-  // The CR LF goes before the record whether it is owed or not; only an owed one is written.
-  std::memcpy(visible_start - LINE_END_LENGTH, LINE_END.data(), LINE_END.size());
-  const size_t line_end = record.pending_line_end ? LINE_END_LENGTH : 0;
-  record.pending_line_end = true;
-  record.position = 0;
-  // Two fields make at least 30 bytes: saying so lets the compiler drop the write's test for
-  // an empty count.
-  const int32_t count = static_cast<int32_t>(line_end) + visible;
-  if (count < 2 * VALUE_FIELD_WIDTH) {
-    __builtin_unreachable();
+void ListDirectedWriter::write_result_line(float first, const FixedLine& first_text, float second,
+                                           const FixedLine& second_text) {
+  if (first_text.length() > TEXT_PIECE || second_text.length() > TEXT_PIECE) {
+    begin_write();
+    write_real(first);
+    write_text(first_text);
+    write_real(second);
+    write_text(second_text);
+    end_write();
+    return;
   }
-  runtime::write_record_bytes(services_, platform::STANDARD_OUTPUT, visible_start - line_end, count,
-                              true);
-}
-
-[[gnu::noinline]] void ListDirectedWriter::write_result_line_in_pieces(
-    float first, const FixedLine& first_text, float second, const FixedLine& second_text) {
-  begin_write();
-  write_real(first);
-  write_text(first_text);
-  write_real(second);
-  write_text(second_text);
-  end_write();
+  UnitRecord& record = record_;
+  uint8_t* const start = record.buffer.data() + RECORD_START;
+  record.position = static_cast<int32_t>(
+      lay_out_result_line(start, first, first_text, second, second_text) - start);
+  end_record();
 }
 
 void ListDirectedWriter::start_record() {
@@ -243,41 +186,41 @@ void ListDirectedWriter::put(const char* chars, int32_t count) {
   pending_blanks_ = 0;
 }
 
-// As put, but the value's text is stored whole, which needs no call: the bytes past
-// its length lie beyond the record's position, where the next field or the end of the
-// statement takes no notice of them.
-void ListDirectedWriter::put_value(const RealText& text) {
+// A record without characters still has its control character, which is never written: the
+// CR LF before the record takes its place.
+inline void ListDirectedWriter::end_record() {
   UnitRecord& record = record_;
-  assert(RECORD_START + record.position + pending_blanks_ + VALUE_FIELD_WIDTH <= record.capacity);
-  uint8_t* out = record.buffer.data() + RECORD_START + record.position;
-  assert(pending_blanks_ <= static_cast<int32_t>(BLANK_RUN.size()));
-  std::memcpy(out, BLANK_RUN.data(), BLANK_RUN.size());
-  std::memcpy(out + pending_blanks_, &text.chars, sizeof(text.chars));
-  record.position += pending_blanks_ + text.length;
-  pending_blanks_ = 0;
+  const int32_t visible = std::max(record.position - 1, 0);
+  std::memcpy(record.buffer.data(), runtime::LINE_END.data(), LINE_END_LENGTH);
+  write_record(record.buffer.data(), visible);
 }
 
-// The control character is never written. The CR LF owed by the previous line and the
-// record's own bytes go out in one write. A failure is reported at this record, also when
-// some of its bytes went out first; a record without bytes of its own reports nothing. As in
-// write_line, the record's state is settled before the write.
-void ListDirectedWriter::end_record() {
+// The record's `visible` bytes follow the CR LF at `line_end`. The CR LF owed by the previous
+// line and the record's own bytes go out in one write. A failure is reported at this record,
+// also when some of its bytes went out first; a record without bytes of its own writes only the
+// owed CR LF, whose failure is never reported. The record's state is settled before the write:
+// a failure that is reported ends the program, whose exit then finds the line end owed as it
+// would after the write.
+inline void ListDirectedWriter::write_record(const uint8_t* line_end, int32_t visible) {
   UnitRecord& record = record_;
-  int32_t position = record.position;
-  if (position == 0) {
-    record.buffer[RECORD_START] = CARRIAGE_CONTROL;
-    position = 1;
-  }
-  const int32_t visible = position - 1;
-  int32_t start = VISIBLE_START;
-  if (record.pending_line_end) {
-    start -= static_cast<int32_t>(LINE_END.size());
-    std::copy(LINE_END.begin(), LINE_END.end(), record.buffer.begin() + start);
-  }
+  record.descriptor = platform::STANDARD_OUTPUT;
+  const bool owed = record.pending_line_end;
   record.pending_line_end = true;
   record.position = 0;
-  runtime::write_record_bytes(services_, record.descriptor, record.buffer.data() + start,
-                              VISIBLE_START - start + visible, visible != 0);
+  if (visible <= 0) {
+    if (owed) {
+      runtime::write_record_bytes(services_, platform::STANDARD_OUTPUT, line_end, LINE_END_LENGTH,
+                                  false);
+    }
+    return;
+  }
+  const uint8_t* bytes = line_end + LINE_END_LENGTH;
+  int32_t count = visible;
+  if (owed) {
+    bytes = line_end;
+    count += LINE_END_LENGTH;
+  }
+  runtime::write_record_bytes(services_, platform::STANDARD_OUTPUT, bytes, count, true);
 }
 
 }  // namespace listio

@@ -9,6 +9,7 @@
 #include "listio/console.h"
 #include "listio/real_format.h"
 #include "listio/unit_record.h"
+#include "runtime/console_write.h"
 
 namespace listio {
 
@@ -16,7 +17,7 @@ namespace listio {
 inline constexpr int32_t RECORD_ROOM = 79;
 
 // Bytes of the CR LF that ends a console line.
-inline constexpr int32_t LINE_END_LENGTH = 2;
+inline constexpr int32_t LINE_END_LENGTH = static_cast<int32_t>(runtime::LINE_END.size());
 
 // A text that is written as a statement of its own, laid out once behind the CR LF that the
 // previous line may owe, so that writing it copies nothing. It must fit one record: at most
@@ -32,8 +33,9 @@ class FixedLine {
     if (text.size() >= RECORD_ROOM) {
       throw std::length_error("a fixed line must fit one record");
     }
-    bytes_[0] = '\r';
-    bytes_[1] = '\n';
+    for (size_t index = 0; index < runtime::LINE_END.size(); ++index) {
+      bytes_[index] = static_cast<uint8_t>(runtime::LINE_END[index]);
+    }
     for (size_t index = 0; index < text.size(); ++index) {
       bytes_[LINE_END_LENGTH + index] = static_cast<uint8_t>(text[index]);
     }
@@ -85,44 +87,24 @@ class ListDirectedWriter {
   void end_write();
 
   // A whole statement of one fixed text: the same bytes, write calls and failures as
-  // begin_write, write_text of the text and end_write, without laying the record out. Inline,
-  // so that a constant line chooses its way where it is written.
-  void write_line(const FixedLine& line) {
-    if (line.length() == 0) {
-      write_empty_line();
-    } else {
-      write_text_line(line);
-    }
-  }
+  // begin_write, write_text of the text and end_write. The line's own bytes are its record, so
+  // nothing is laid out.
+  void write_line(const FixedLine& line);
 
   // A whole statement of a value, a text, a value and a text, as a result line: the same bytes,
   // write calls and failures as begin_write, write_real(first), write_text(first_text),
   // write_real(second), write_text(second_text) and end_write, and the same record state after
-  // it (the writer's own fields, which the next begin_write sets afresh, are left as they are).
-  // When both texts fit one piece the record holds it all, and it is laid out in one go.
-  // Inline, so that constant texts choose the way where the line is written.
+  // it (the writer's own fields aside, which the next begin_write sets afresh).
+  // When both texts fit one piece the record holds it all, and it is laid out without the
+  // general statement's tests of the room left.
   void write_result_line(float first, const FixedLine& first_text, float second,
-                         const FixedLine& second_text) {
-    if (first_text.length() > TEXT_PIECE || second_text.length() > TEXT_PIECE) {
-      write_result_line_in_pieces(first, first_text, second, second_text);
-    } else {
-      write_short_result_line(first, first_text, second, second_text);
-    }
-  }
+                         const FixedLine& second_text);
 
  private:
-  void write_text_line(const FixedLine& line);
-  void write_empty_line();
-  size_t start_fixed_line();
   void start_record();
   void put(const char* chars, int32_t count);
-  void write_real_on_new_record(float value, int32_t width);
-  void put_value(const RealText& text);
   void end_record();
-  void write_short_result_line(float first, const FixedLine& first_text, float second,
-                               const FixedLine& second_text);
-  void write_result_line_in_pieces(float first, const FixedLine& first_text, float second,
-                                   const FixedLine& second_text);
+  void write_record(const uint8_t* line_end, int32_t visible);
 
   platform::PlatformServices& services_;
   UnitRecord& record_;

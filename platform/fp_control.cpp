@@ -14,8 +14,18 @@ namespace platform {
 // The power-up control word: every exception masked, 64-bit precision, round to nearest.
 static constexpr uint16_t INITIAL_CONTROL_WORD = 0x037F;
 
-static uint16_t shadow_control_word = INITIAL_CONTROL_WORD;
-static ExceptionFilter frame_filter = nullptr;
+// What the floating-point layer keeps for the whole run. Process-wide, as the exception path
+// reaches it from a signal handler.
+struct FpControlState {
+  // The control word as the program last set it; where there is an x87 unit, the first look
+  // at it reads it from the hardware.
+  uint16_t control_word = INITIAL_CONTROL_WORD;
+  bool control_word_read = false;
+  // The filter of the frame around the whole program; none until the frame is opened.
+  ExceptionFilter frame_filter = nullptr;
+};
+
+static FpControlState fp_control_state;
 
 #if DOLLAR_EURO_X87
 static uint16_t store_x87_control_word() {
@@ -36,23 +46,22 @@ static uint32_t store_mxcsr() {
 #endif
 
 void open_exception_frame(ExceptionFilter filter) {
-  frame_filter = filter;
+  fp_control_state.frame_filter = filter;
   detail::deliver_exceptions();
 }
 
 uint16_t control_word() {
 #if DOLLAR_EURO_X87
-  static bool read_once = false;
-  if (!read_once) {
-    shadow_control_word = store_x87_control_word();
-    read_once = true;
+  if (!fp_control_state.control_word_read) {
+    fp_control_state.control_word = store_x87_control_word();
+    fp_control_state.control_word_read = true;
   }
 #endif
-  return shadow_control_word;
+  return fp_control_state.control_word;
 }
 
 void set_control_word(uint16_t word) {
-  shadow_control_word = word;
+  fp_control_state.control_word = word;
 #if DOLLAR_EURO_X87
   load_x87_control_word(word);
 #endif
@@ -79,6 +88,11 @@ uint32_t hardware_mxcsr() {
 }
 
 void check_fp_result(float result) {
+#if defined(__i386__)
+  // The x87 unit signals an unmasked exception of the store of a product at its next waiting
+  // instruction: this one, so that the trap is taken here, before the value is used.
+  __asm__ volatile("fwait");
+#endif
   // With traps active an overflow never gets here; an emulator that ignores the trap masks
   // lets it through, and then this check takes the trap's path all the same.
   if (std::isinf(result)) {
@@ -89,7 +103,8 @@ void check_fp_result(float result) {
 namespace detail {
 
 ExceptionDecision dispatch_exception(ExceptionCode code) {
-  return frame_filter != nullptr ? frame_filter(code) : ExceptionDecision::PLATFORM_DEFAULT;
+  const ExceptionFilter filter = fp_control_state.frame_filter;
+  return filter != nullptr ? filter(code) : ExceptionDecision::PLATFORM_DEFAULT;
 }
 
 }  // namespace detail

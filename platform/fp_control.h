@@ -51,7 +51,8 @@ uint16_t hardware_control_word();
 uint32_t hardware_mxcsr();
 
 // Unmasks invalid operation, division by zero and overflow for the SSE arithmetic, where the
-// build and the platform allow it; otherwise overflow is found by `check_fp_result`.
+// build and the platform allow it and the exceptions reach the frame opened before; otherwise
+// overflow is found by `check_fp_result`.
 void enable_fp_trapping();
 
 // An infinite result takes the path a trapped overflow takes: where trapping is not active,

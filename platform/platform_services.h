@@ -22,7 +22,8 @@ enum class WriteError {
   NONE,           // everything was written
   DEVICE_FULL,    // no space left on the device, quota exhausted or file-size limit reached
   ACCESS_DENIED,  // the descriptor is open but not for writing, or writing is not permitted
-  OTHER,          // closed descriptor, broken pipe, I/O error and the rest
+  BROKEN_PIPE,    // the reader of the pipe or socket has gone
+  OTHER,          // closed descriptor, I/O error and the rest
 };
 
 struct WriteResult {
@@ -57,7 +58,7 @@ class PlatformServices {
 PlatformServices& system_services();
 
 // Prepares the process for the system services; start-up calls it before anything else. A
-// write to a pipe whose reader has gone then fails (an OTHER write error), and a write beyond
+// write to a pipe whose reader has gone then fails (a BROKEN_PIPE write error), and a write beyond
 // the file-size limit fails as a full device, instead of ending the process by a signal.
 void prepare_process();
 

@@ -49,7 +49,10 @@ static ExceptionCode exception_code_of(int sub_code, const void* context) {
   return FLOAT_INVALID_OPERATION;
 }
 
-static void install_trap_signal();
+// Set when SIGFPE reaches on_fp_signal: the signal is not blocked and its handler installed.
+static bool trap_signal_installed = false;
+
+static bool install_trap_signal();
 
 static void on_fp_signal(int signal_number, siginfo_t* info, void* context) {
   const ExceptionCode code = exception_code_of(info->si_code, context);
@@ -71,25 +74,36 @@ static void on_fp_signal(int signal_number, siginfo_t* info, void* context) {
   install_trap_signal();
 }
 
-static void install_trap_signal() {
+static bool install_trap_signal() {
   struct sigaction action {};
   action.sa_sigaction = on_fp_signal;
   action.sa_flags = static_cast<int>(SA_SIGINFO | SA_RESETHAND);
   sigemptyset(&action.sa_mask);
-  sigaction(SIGFPE, &action, nullptr);
+  return sigaction(SIGFPE, &action, nullptr) == 0;
 }
 
 namespace detail {
 
 void deliver_exceptions() {
-  install_trap_signal();
+  // A trap while SIGFPE is blocked ends the process by the signal, and a parent may have
+  // left it blocked: the mask is inherited across exec.
+  sigset_t floating_point;
+  sigemptyset(&floating_point);
+  sigaddset(&floating_point, SIGFPE);
+  trap_signal_installed =
+      sigprocmask(SIG_UNBLOCK, &floating_point, nullptr) == 0 && install_trap_signal();
 }
 
 }  // namespace detail
 
 void enable_fp_trapping() {
 #if !defined(DOLLAR_EURO_FP_FALLBACK) && defined(__GLIBC__)
-  feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+  // A trap that no handler would receive ends the process by the signal. Without the handler
+  // (a sandbox may deny it) the exceptions stay masked, and check_fp_result finds an
+  // overflowing product by its value, as it does where feenableexcept fails.
+  if (trap_signal_installed) {
+    feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+  }
 #endif
 }
 

@@ -13,10 +13,12 @@ namespace platform::detail {
 
 // The kind of `descriptor` from one fstat, uncached: a character device (a terminal, the null
 // device) is CHARACTER, a pipe or socket PIPE, a regular file, directory or block device DISK.
-// A descriptor that is not open counts as CHARACTER.
+// A descriptor that is not open (EBADF) counts as CHARACTER. When fstat fails otherwise (a
+// sandbox denies it), a terminal is CHARACTER and anything else PIPE.
 DeviceKind classify_descriptor(int32_t descriptor);
 
-// True when `descriptor` is open, in any mode.
+// True when `descriptor` is open, in any mode, or when fcntl cannot tell (it fails with
+// anything but EBADF).
 bool descriptor_is_open(int32_t descriptor);
 
 // True when `descriptor` is a terminal.

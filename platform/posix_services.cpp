@@ -23,6 +23,11 @@
 #include "platform/posix_io.h"
 #include "platform/posix_system_call.h"
 
+#if defined(DOLLAR_EURO_COVERAGE)
+// gcov's run-time: writes the counts gathered so far (in the coverage build only).
+extern "C" void __gcov_dump();
+#endif
+
 namespace platform {
 
 inline constexpr uint8_t LINE_FEED = 10;
@@ -88,7 +93,10 @@ namespace detail {
 DeviceKind classify_descriptor(int32_t descriptor) {
   struct stat status {};
   if (::fstat(descriptor, &status) != 0) {
-    return DeviceKind::CHARACTER;
+    // Only EBADF says the descriptor is not open. A sandbox that denies fstat leaves the
+    // question to isatty, and anything but a terminal is read and written as a pipe is.
+    return errno == EBADF || descriptor_is_terminal(descriptor) ? DeviceKind::CHARACTER
+                                                                : DeviceKind::PIPE;
   }
   if (S_ISCHR(status.st_mode)) {
     return DeviceKind::CHARACTER;
@@ -100,7 +108,8 @@ DeviceKind classify_descriptor(int32_t descriptor) {
 }
 
 bool descriptor_is_open(int32_t descriptor) {
-  return ::fcntl(descriptor, F_GETFL) != -1;
+  // A sandbox may deny the question itself: only EBADF says that the descriptor is not open.
+  return ::fcntl(descriptor, F_GETFL) != -1 || errno != EBADF;
 }
 
 bool descriptor_is_terminal(int32_t descriptor) {
@@ -366,6 +375,8 @@ WriteError write_error_for(int error_number, bool descriptor_open) {
       return WriteError::ACCESS_DENIED;
     case EBADF:
       return descriptor_open ? WriteError::ACCESS_DENIED : WriteError::OTHER;
+    case EPIPE:
+      return WriteError::BROKEN_PIPE;
     default:
       return WriteError::OTHER;
   }
@@ -464,7 +475,14 @@ class SystemServices final : public PlatformServices {
     return detail::write_all(descriptor, bytes, count);
   }
 
-  [[noreturn]] void exit_process(int32_t status) override { ::_exit(status); }
+  [[noreturn]] void exit_process(int32_t status) override {
+#if defined(DOLLAR_EURO_COVERAGE)
+    // _exit writes nothing: the coverage build's counts are written here first, on every way
+    // out, the trap handler's included.
+    __gcov_dump();
+#endif
+    ::_exit(status);
+  }
 
  private:
   // The state of a standard descriptor, learnt now if this is its first use; nullptr for

@@ -33,7 +33,8 @@ int32_t read_handle(HANDLE handle, uint8_t* buffer, int32_t capacity);
 void discard_console_line(HANDLE handle);
 
 // The write failure a WriteFile error number means: full disk 6422, access denied and lock
-// violation 6421, the rest ignored.
+// violation 6421, a pipe whose reader has gone a broken pipe (Windows says ERROR_NO_DATA, the
+// pipe is being closed; Wine ERROR_PIPE_NOT_CONNECTED), the rest ignored.
 WriteError write_error_for(DWORD error);
 
 // Writes all `count` bytes with WriteFile, repeating partial writes. A success with nothing

@@ -68,6 +68,10 @@ WriteError write_error_for(DWORD error) {
     case ERROR_ACCESS_DENIED:
     case ERROR_LOCK_VIOLATION:
       return WriteError::ACCESS_DENIED;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
+      return WriteError::BROKEN_PIPE;
     default:
       return WriteError::OTHER;
   }

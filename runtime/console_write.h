@@ -8,6 +8,9 @@
 
 namespace runtime {
 
+// The CR LF that ends every console line: records, reports and the stop message alike.
+inline constexpr std::string_view LINE_END = "\r\n";
+
 // The one write used for console records, line ends, reports and the stop message: every byte
 // goes to `descriptor` through `services` unchanged, CR LF included, with no translation. Once
 // a failed write to standard output has been reported, writes there are dropped as if done:

@@ -9,7 +9,6 @@
 
 namespace runtime {
 
-static constexpr std::string_view LINE_END = "\r\n";
 static constexpr std::string_view REPORT_HEAD = "run-time error ";
 
 void set_current_unit(std::string_view name) {

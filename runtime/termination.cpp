@@ -8,7 +8,6 @@
 
 namespace runtime {
 
-static constexpr std::string_view LINE_END = "\r\n";
 static constexpr std::string_view STOP_MESSAGE = "Stop - Program terminated.\r\n";
 
 RunTimeState run_time_state;

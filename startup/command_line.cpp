@@ -13,13 +13,15 @@ static constexpr int32_t TEXT_LOST_STATUS = 1;
 static constexpr std::string_view TEXT_LOST_MESSAGE =
     "dollar-euro: standard output cannot take the text\n";
 
-// All of `text` to `descriptor`; true when every byte arrived.
+// All of `text` to `descriptor`; true when every byte arrived, or when the reader of a pipe
+// has gone and wants no more of it.
 static bool write_whole(platform::PlatformServices& services, int32_t descriptor,
                         std::string_view text) {
   const platform::WriteResult result = services.write(
       descriptor, reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
-  return result.error == platform::WriteError::NONE &&
-         result.written == static_cast<int32_t>(text.size());
+  return result.error == platform::WriteError::BROKEN_PIPE ||
+         (result.error == platform::WriteError::NONE &&
+          result.written == static_cast<int32_t>(text.size()));
 }
 
 std::string_view requested_text(int argument_count, const char* const* arguments) {

@@ -13,9 +13,10 @@ namespace startup {
 // other word).
 std::string_view requested_text(int argument_count, const char* const* arguments);
 
-// Writes `text` to standard output through `services` and ends the process with status 0;
-// when standard output cannot take all of it, says so on standard error and ends with
-// status 1.
+// Writes `text` to standard output through `services` and ends the process with status 0,
+// also when the reader of a pipe has gone before it took the text; when standard output cannot
+// take all of it otherwise (a full device, a closed descriptor), says so on standard error and
+// ends with status 1.
 [[noreturn]] void write_requested_text(platform::PlatformServices& services, std::string_view text);
 
 }  // namespace startup

@@ -17,13 +17,14 @@ namespace startup {
 static constexpr int32_t MISSING_PROCESS_BLOCK_STATUS = -1;
 
 void start_program(int argument_count, char** arguments, char** environment) {
+  // Before any write, the text of --help and --version included.
+  platform::prepare_process();
   platform::open_exception_frame(filter_exception);
   platform::PlatformServices& services = platform::system_services();
   const std::string_view requested = requested_text(argument_count, arguments);
   if (!requested.empty()) {
     write_requested_text(services, requested);
   }
-  platform::prepare_process();
   for (int32_t descriptor :
        {platform::STANDARD_INPUT, platform::STANDARD_OUTPUT, platform::STANDARD_ERROR}) {
     services.classify(descriptor);

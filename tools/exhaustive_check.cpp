@@ -333,9 +333,8 @@ std::string non_finite_text(uint32_t bits) {
   return text;
 }
 
-std::string_view formatted(uint32_t bits, listio::RealText& storage) {
-  storage = listio::format_real(std::bit_cast<float>(bits));
-  return storage.view();
+std::string formatted(uint32_t bits) {
+  return listio::format_real(std::bit_cast<float>(bits)).text();
 }
 
 listio::RealConversion convert(std::string_view text) {
@@ -442,10 +441,9 @@ bool check_format(unsigned threads) {
   std::atomic<uint64_t> checked{0};
   run_parallel(LARGEST_MAGNITUDE, threads, [&](uint32_t first, uint32_t last) {
     uint64_t local = 0;
-    listio::RealText storage;
     for (uint32_t magnitude = first;; ++magnitude) {
       for (const uint32_t bits : {magnitude, magnitude | SIGN_BIT}) {
-        const std::string_view actual = formatted(bits, storage);
+        const std::string actual = formatted(bits);
         bool same = false;
         std::string expected;
         if (magnitude >= INFINITY_BITS) {
@@ -489,7 +487,6 @@ bool check_round_trip(unsigned threads) {
   run_parallel(LARGEST_FINITE, threads, [&](uint32_t first, uint32_t last) {
     uint64_t local_checked = 0;
     uint64_t local_other_bits = 0;
-    listio::RealText storage;
     for (uint32_t magnitude = first;; ++magnitude) {
       const ExactDigits exact = exact_digits(magnitude);
       for (const uint32_t bits : {magnitude, magnitude | SIGN_BIT}) {
@@ -507,7 +504,7 @@ bool check_round_trip(unsigned threads) {
                            : "error " + std::to_string(runtime::error_number(back.error));
           nine_digit_failures.add(entry);
         }
-        const std::string_view printed = formatted(bits, storage);
+        const std::string printed = formatted(bits);
         const listio::RealConversion again = convert(printed);
         if (!again.ok) {
           printed_errors.add(hex(bits) + " " + std::string(printed) + ": error " +

@@ -71,8 +71,13 @@ constexpr std::size_t BYTE_VALUES = 256;
 // Growth of the peak resident set that still counts as none: a few pages of stack or of
 // the C library's buffers may differ between runs (up to about 120 KiB on a loaded machine),
 // and under the sanitizers their run-time's own pages differ by a few hundred KiB from one run
-// to the next. A leak per step or per byte grows far beyond either.
+// to the next, as do the pages the coverage build takes to write its counts at the end. A leak
+// per step or per byte grows far beyond either.
+#if defined(DOLLAR_EURO_COUNTS_WRITTEN_AT_EXIT)
+constexpr long PEAK_TOLERANCE_KIB = 1024;
+#else
 constexpr long PEAK_TOLERANCE_KIB = SANITIZED ? 1024 : 256;
+#endif
 
 // The standard output of a session whose input or output is redirected, so that input
 // statements take no part in the line ends, built from the dialog's statements.

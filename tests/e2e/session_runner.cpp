@@ -386,6 +386,9 @@ bool captures_output(OutputKind kind) {
 
 namespace {
 
+// One loop waits on every channel of the session at once (keys, input pieces, output, errors,
+// the deadline), so that no channel starves another.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): the session's one poll loop.
 SessionResult run_session_once(const SessionSetup& setup) {
   ignore_broken_pipes_once();
   SessionResult result;

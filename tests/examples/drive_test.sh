@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs examples/drive.py on the built program as its README shows, and compares the result
 # lines and the exit status byte for byte; then an amount that is not a number, which must
-# end the example with status 1 and the program's report.
+# end the example with status 1, saying that the amount was refused, and the program's
+# report; then its command lines: --help prints the usage (status 0), no argument or one it
+# cannot use gives the usage on standard error and status 2.
 #
 #   drive_test.sh DRIVE_PY PROGRAM
 set -uo pipefail
@@ -28,9 +30,35 @@ fi
 
 python3 "$drive" "$program" d:abc >"$scratch/out" 2>"$scratch/err"
 status=$?
-if [ "$status" -ne 1 ] || [ -s "$scratch/out" ] || ! grep -q 'F6103' "$scratch/err"; then
+if [ "$status" -ne 1 ] || [ -s "$scratch/out" ] || ! grep -q 'F6103' "$scratch/err" ||
+  ! grep -q "^drive.py: the program refused the amount 'abc'" "$scratch/err"; then
   echo "an amount that is not a number: status $status, standard error:"
   cat "$scratch/err"
   failed=1
 fi
+
+usage='usage: drive.py PROGRAM [d:AMOUNT | e:AMOUNT]...'
+python3 "$drive" --help >"$scratch/out" 2>"$scratch/err"
+status=$?
+if [ "$status" -ne 0 ] || [ "$(head -n 1 "$scratch/out")" != "$usage" ] || [ -s "$scratch/err" ]; then
+  echo "--help: status $status, standard output and error:"
+  cat "$scratch/out" "$scratch/err"
+  failed=1
+fi
+
+# $1 what, then the arguments: usage on standard error, nothing on standard output, status 2.
+expect_usage_error() {
+  local what="$1" status
+  shift
+  python3 "$drive" "$@" >"$scratch/out" 2>"$scratch/err"
+  status=$?
+  if [ "$status" -ne 2 ] || [ -s "$scratch/out" ] || ! grep -qxF "$usage" "$scratch/err"; then
+    echo "$what: status $status, standard output and error:"
+    cat "$scratch/out" "$scratch/err"
+    failed=1
+  fi
+}
+expect_usage_error "no argument"
+expect_usage_error "a conversion without its currency" "$program" 100
+expect_usage_error "a program that is not there" "$scratch/no-such-program" d:100
 exit "$failed"

@@ -61,8 +61,8 @@ Scanned scan(std::string_view text) {
 }
 
 // The integer that digit values (the last may be 10) form, digit by digit.
-detail::Uint128 integer_of(const std::vector<uint8_t>& digits) {
-  detail::Uint128 integer = 0;
+Uint128 integer_of(const std::vector<uint8_t>& digits) {
+  Uint128 integer = 0;
   for (const uint8_t digit : digits) {
     integer = integer * 10 + digit;
   }
@@ -662,7 +662,7 @@ std::array<uint32_t, WORDS> words_of(const ExtendedReal& x) {
           static_cast<uint32_t>(x.high >> 32 & 0xFFFF), static_cast<uint32_t>(x.high >> 48)};
 }
 
-detail::Uint128 schoolbook_accumulator(const ExtendedReal& x, const ExtendedReal& y) {
+Uint128 schoolbook_accumulator(const ExtendedReal& x, const ExtendedReal& y) {
   const std::array<uint32_t, WORDS> xw = words_of(x);
   const std::array<uint32_t, WORDS> yw = words_of(y);
   // Column sums, each below 5 * 2^32, then the carries word by word.
@@ -677,11 +677,11 @@ detail::Uint128 schoolbook_accumulator(const ExtendedReal& x, const ExtendedReal
       }
     }
   }
-  detail::Uint128 accumulator = 0;
+  Uint128 accumulator = 0;
   uint64_t carry = 0;
   for (size_t i = 0; i < columns.size(); ++i) {
     const uint64_t column = columns[i] + carry;
-    accumulator |= detail::Uint128{column & 0xFFFF} << (16 * i);
+    accumulator |= Uint128{column & 0xFFFF} << (16 * i);
     carry = column >> 16;
   }
   EXPECT_EQ(carry, 0u);
@@ -705,8 +705,8 @@ ExtendedReal schoolbook_multiply(const ExtendedReal& x, const ExtendedReal& y) {
   }
   // A subnormal factor counts with the exponent field 1.
   sum += (x.exponent == 0 ? 1 : 0) + (y.exponent == 0 ? 1 : 0);
-  detail::Uint128 accumulator = schoolbook_accumulator(x, y);
-  const detail::Uint128 bit_95 = detail::Uint128{1} << 95;
+  Uint128 accumulator = schoolbook_accumulator(x, y);
+  const Uint128 bit_95 = Uint128{1} << 95;
   int32_t exponent = sum - (BIAS - 1);
   while (exponent > 0 && accumulator != 0 && (accumulator & bit_95) == 0) {
     accumulator <<= 1;
@@ -721,7 +721,7 @@ ExtendedReal schoolbook_multiply(const ExtendedReal& x, const ExtendedReal& y) {
     }
     exponent = 0;
   }
-  detail::Uint128 significand = accumulator >> 16;
+  Uint128 significand = accumulator >> 16;
   if ((accumulator & 0xFFFF) > 0x8000) {
     ++significand;
   }
@@ -773,7 +773,7 @@ TEST(MultiplyExtended, AgreesWithTheSchoolbookProductOnRandomPairs) {
     } else {
       // Leading zeros of any length, and now and then a run of ones or zeros in the words.
       const int32_t zeros = uniform(0, 79);
-      const detail::Uint128 significand = detail::significand_of(factor) >> zeros;
+      const Uint128 significand = detail::significand_of(factor) >> zeros;
       factor.high = static_cast<uint64_t>(significand >> 16);
       factor.low = static_cast<uint16_t>(significand);
     }
@@ -1137,7 +1137,7 @@ BigInteger power_of_ten(int32_t exponent) {
 // A power of ten rounded to `bits` significant bits: the significand, leading bit included,
 // and the power of two of its leading bit.
 struct RoundedPower {
-  detail::Uint128 significand;
+  Uint128 significand;
   int32_t exponent;
 };
 
@@ -1148,7 +1148,7 @@ struct RoundedPower {
 RoundedPower nearest_power(int32_t n, int32_t bits, bool negative, bool ties_allowed) {
   const BigInteger power = power_of_ten(n);
   const int32_t length = power.bit_length();
-  detail::Uint128 significand = 0;
+  Uint128 significand = 0;
   int32_t exponent = 0;
   bool round_up = false;
   if (!negative) {
@@ -1166,7 +1166,7 @@ RoundedPower nearest_power(int32_t n, int32_t bits, bool negative, bool ties_all
     exponent = length - 1;
   } else {
     BigInteger remainder = BigInteger::power_of_two(length - 1);
-    detail::Uint128 quotient = 0;
+    Uint128 quotient = 0;
     for (int32_t i = 0; i <= bits; ++i) {
       remainder.double_it();
       quotient <<= 1;
@@ -1248,7 +1248,7 @@ WidePower cut_wide_power(int32_t k) {
   constexpr int32_t BITS = 128;
   const BigInteger power = power_of_ten(k < 0 ? -k : k);
   const int32_t length = power.bit_length();
-  detail::Uint128 significand = 0;
+  Uint128 significand = 0;
   int32_t exponent = 0;
   if (k >= 0) {
     for (int32_t i = BITS - 1; i >= 0; --i) {
@@ -1494,7 +1494,7 @@ uint64_t exact_double_bits(DecimalProduct product) {
 }
 
 uint64_t multiply_modulo(uint64_t a, uint64_t b, uint64_t modulus) {
-  return static_cast<uint64_t>(detail::Uint128{a} * b % modulus);
+  return static_cast<uint64_t>(Uint128{a} * b % modulus);
 }
 
 // Bits below the 53 that the cut to binary64 keeps of an 80-bit significand, and the two points
@@ -1524,7 +1524,7 @@ DecimalProduct product_at_cut_point(std::mt19937_64& random, int32_t exponent, u
       multiply_modulo((five_power - dropped % five_power) % five_power, inverse, five_power);
   const uint64_t lowest = (uint64_t{1} << 52) + random() % (uint64_t{1} << 51);
   const uint64_t kept = lowest + (wanted + five_power - lowest % five_power) % five_power;
-  const detail::Uint128 m = (detail::Uint128{kept} << DROPPED_BITS) + dropped;
+  const Uint128 m = (Uint128{kept} << DROPPED_BITS) + dropped;
   EXPECT_EQ(static_cast<uint64_t>(m % five_power), 0u);
   EXPECT_EQ(static_cast<uint64_t>((m / five_power) >> detail::HALF_BITS), 0u);
   return {static_cast<uint64_t>(m / five_power), exponent};
@@ -1568,8 +1568,8 @@ TEST(EstimateDoubleBits, GivesTheExactPathsResultOrDeclinesNearTheCutPoints) {
     at_points.push_back({scaled, -j});
     const auto exponent = static_cast<int32_t>(7 + random() % 16);
     at_points.push_back(product_at_cut_point(random, exponent, point, 0));
-    near_points.push_back(
-        product_at_cut_point(random, exponent, point, OFFSETS[random() % OFFSETS.size()]));
+    near_points.push_back(product_at_cut_point(
+        random, exponent, point, OFFSETS[static_cast<size_t>(random() % OFFSETS.size())]));
   }
   const auto expect_told_right = [](const DecimalProduct& product) {
     uint64_t bits = 0;
@@ -1610,11 +1610,11 @@ TEST(RealConvert, DigitValuesFrom2To64AgreeWithTheExactPath) {
     // A tie odd * 2^p of 25 bits, from 2^65 up to below 10^24, and h, half a binary64 unit there.
     const int32_t p = 41 + static_cast<int32_t>(random() % 14);
     const uint64_t odd = (uint64_t{1} << 24) | random() % (uint64_t{1} << 24) | 1;
-    const detail::Uint128 tie_value = detail::Uint128{odd} << p;
-    const detail::Uint128 half_unit = detail::Uint128{1} << (p + 24 - 53);
-    for (const detail::Uint128 value : {tie_value + half_unit + 1, tie_value - half_unit + 1}) {
+    const Uint128 tie_value = Uint128{odd} << p;
+    const Uint128 half_unit = Uint128{1} << (p + 24 - 53);
+    for (const Uint128 value : {tie_value + half_unit + 1, tie_value - half_unit + 1}) {
       std::string digits;
-      for (detail::Uint128 rest = value; rest != 0; rest /= 10) {
+      for (Uint128 rest = value; rest != 0; rest /= 10) {
         digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(rest % 10)));
       }
       texts.push_back(digits);

@@ -38,9 +38,6 @@ constexpr int32_t DOUBLE_BIAS = 1023;
 float float_from_bits(uint32_t bits) {
   return std::bit_cast<float>(bits);
 }
-double double_from_bits(uint64_t bits) {
-  return std::bit_cast<double>(bits);
-}
 
 // ---------------------------------------------------------------------------------------------
 // The exact reference lives in tests/support/real_format_reference.h.
@@ -57,12 +54,14 @@ using test_support::ReferenceDigits;
 bool float_matches_reference(uint32_t bits, int32_t count, bool report) {
   const float value = float_from_bits(bits);
   const std::string expected_text = reference_format(bits);
-  const std::string actual_text{listio::format_real(value).view()};
+  const std::string actual_text{listio::format_real(value).text()};
+  const auto widened_bits = std::bit_cast<uint64_t>(double{value});
   const ExactDecimal exact = exact_decimal_of_float(bits);
   const ReferenceDigits full = reference_decimal_digits(exact, FULL_DIGITS);
-  const listio::DecimalDigits actual_full = listio::to_decimal_digits(value, FULL_DIGITS);
+  const listio::DecimalDigits actual_full =
+      listio::decimal_digits_of_bits(widened_bits, FULL_DIGITS);
   const ReferenceDigits partial = reference_decimal_digits(exact, count);
-  const listio::DecimalDigits actual_partial = listio::to_decimal_digits(value, count);
+  const listio::DecimalDigits actual_partial = listio::decimal_digits_of_bits(widened_bits, count);
   const bool same = actual_text == expected_text && actual_full.finite &&
                     actual_full.sign == full.sign && actual_full.digit_text() == full.digits &&
                     actual_full.exponent == full.exponent && actual_partial.sign == partial.sign &&
@@ -80,9 +79,8 @@ bool float_matches_reference(uint32_t bits, int32_t count, bool report) {
 }
 
 bool double_matches_reference(uint64_t bits, int32_t count, bool report) {
-  const double value = double_from_bits(bits);
   const ReferenceDigits expected = reference_decimal_digits(exact_decimal_of_double(bits), count);
-  const listio::DecimalDigits actual = listio::to_decimal_digits(value, count);
+  const listio::DecimalDigits actual = listio::decimal_digits_of_bits(bits, count);
   const bool same = actual.finite && actual.sign == expected.sign &&
                     actual.digit_text() == expected.digits && actual.exponent == expected.exponent;
   if (!same && report) {
@@ -166,8 +164,8 @@ TEST(RealFormatTables, DecadeMultipliersScaleTheirDecadeToSevenDigits) {
       ends.emplace_back(LIMIT - 1, decade.multipliers[1]);
     }
     for (const auto& [significand, multiplier] : ends) {
-      const auto scaled = static_cast<uint64_t>(
-          (listio::detail::Uint128{significand} * multiplier) >> listio::detail::FRACTION_BITS);
+      const auto scaled = static_cast<uint64_t>((listio::Uint128{significand} * multiplier) >>
+                                                listio::detail::FRACTION_BITS);
       EXPECT_GE(scaled, 1000000u) << significand;
       EXPECT_LE(scaled, 10000000u) << significand;
     }
@@ -193,9 +191,9 @@ class RealFormatText : public testing::TestWithParam<TextCase> {};
 TEST_P(RealFormatText, GivesExactTextAndFieldBlanks) {
   const TextCase& c = GetParam();
   const listio::RealText text = listio::format_real(float_from_bits(c.bits));
-  EXPECT_EQ(text.view(), c.text);
+  EXPECT_EQ(text.text(), c.text);
   EXPECT_EQ(listio::VALUE_FIELD_WIDTH - text.length, c.blanks);
-  EXPECT_EQ(text.view(), reference_format(c.bits));
+  EXPECT_EQ(text.text(), reference_format(c.bits));
 }
 
 constexpr TextCase EDGE_CASES[] = {
@@ -262,7 +260,7 @@ class RealFormatNonFinite : public testing::TestWithParam<NonFiniteCase> {};
 TEST_P(RealFormatNonFinite, GivesSpecialTextPaddedWithPeriodsWithoutSign) {
   const NonFiniteCase& c = GetParam();
   const listio::RealText text = listio::format_real(float_from_bits(c.bits));
-  EXPECT_EQ(text.view(), c.text);
+  EXPECT_EQ(text.text(), c.text);
   EXPECT_EQ(text.length, NON_FINITE_TEXT_LENGTH);
 }
 
@@ -300,7 +298,7 @@ class DecimalConversion : public testing::TestWithParam<DigitsCase> {};
 
 TEST_P(DecimalConversion, GivesRoundedDigitsAndExponent) {
   const DigitsCase& c = GetParam();
-  const listio::DecimalDigits digits = listio::to_decimal_digits(double_from_bits(c.bits), c.count);
+  const listio::DecimalDigits digits = listio::decimal_digits_of_bits(c.bits, c.count);
   EXPECT_EQ(digits.sign, c.sign);
   EXPECT_EQ(digits.digit_text(), c.digits);
   EXPECT_EQ(digits.exponent, c.exponent);

@@ -147,7 +147,7 @@ TEST_F(Writer, ValueOfEveryTextLengthIsRightAlignedInItsField) {
       std::bit_cast<float>(0x7F800000u),  // 1#INF........
   };
   for (const float value : values) {
-    const std::string text{listio::format_real(value).view()};
+    const std::string text{listio::format_real(value).text()};
     SCOPED_TRACE(text);
     const size_t written = console.writes().size();
     writer().begin_write();
@@ -215,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
                     test_support::write_report("6422", "no space left on device")},
         FailureCase{"AccessDenied", platform::WriteError::ACCESS_DENIED, 1,
                     test_support::write_report("6421", "file read-only or locked against writing")},
-        FailureCase{"BrokenPipeIsIgnored", platform::WriteError::OTHER, -1, ""}),
+        FailureCase{"BrokenPipeIsIgnored", platform::WriteError::BROKEN_PIPE, -1, ""},
+        FailureCase{"OtherFailureIsIgnored", platform::WriteError::OTHER, -1, ""}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST_F(Writer, OwedLineEndAloneIsNeverReported) {

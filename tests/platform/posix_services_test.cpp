@@ -887,7 +887,7 @@ const ErrorCase ERROR_CASES[] = {
     {"NotPermitted", EPERM, true, WriteError::ACCESS_DENIED},
     {"BadDescriptorOpenForReading", EBADF, true, WriteError::ACCESS_DENIED},
     {"BadDescriptorClosed", EBADF, false, WriteError::OTHER},
-    {"BrokenPipe", EPIPE, true, WriteError::OTHER},
+    {"BrokenPipe", EPIPE, true, WriteError::BROKEN_PIPE},
     {"InputOutputError", EIO, true, WriteError::OTHER},
     {"WouldBlock", EAGAIN, true, WriteError::OTHER},
     {"InvalidArgument", EINVAL, true, WriteError::OTHER},
@@ -943,7 +943,7 @@ const FailingWriteCase FAILING_WRITE_CASES[] = {
      },
      WriteError::OTHER},
     {"PipeWithoutReader", [] { return subject_of(std::move(make_pipe().write_end)); },
-     WriteError::OTHER},
+     WriteError::BROKEN_PIPE},
 };
 
 class WriteAllFailure : public WriteAll, public testing::WithParamInterface<FailingWriteCase> {};
@@ -1042,7 +1042,7 @@ TEST_F(WriteAll, KeepsThePartialCountWhenTheReaderLeavesMidway) {
   reader.join();
   EXPECT_GE(result.written, static_cast<int32_t>(READ_BEFORE_LEAVING));
   EXPECT_LT(result.written, static_cast<int32_t>(bytes.size()));
-  EXPECT_EQ(result.error, WriteError::OTHER);
+  EXPECT_EQ(result.error, WriteError::BROKEN_PIPE);
 }
 
 TEST_F(WriteAll, RepeatsAWriteThatASignalInterrupts) {
@@ -1209,8 +1209,8 @@ TEST_F(SystemServicesDeathTest, PreparedProcessOutlivesAWriteToAPipeWithoutReade
     Pipe pipe = make_pipe();
     pipe.read_end.reset();
     const WriteResult result = system_services().write(pipe.write_end.get(), as_bytes("x"), 1);
-    end_child(result.written == 0 && result.error == WriteError::OTHER,
-              "a broken pipe was not an OTHER error");
+    end_child(result.written == 0 && result.error == WriteError::BROKEN_PIPE,
+              "a broken pipe was not a BROKEN_PIPE error");
   };
   EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
 }

@@ -146,8 +146,9 @@ TEST(WindowsWrite, ErrorNumbersMapToTheReportsOfTheRecordLayer) {
       {ERROR_ACCESS_DENIED, WriteError::ACCESS_DENIED},
       {ERROR_LOCK_VIOLATION, WriteError::ACCESS_DENIED},
       {ERROR_INVALID_HANDLE, WriteError::OTHER},
-      {ERROR_BROKEN_PIPE, WriteError::OTHER},
-      {ERROR_NO_DATA, WriteError::OTHER},
+      {ERROR_BROKEN_PIPE, WriteError::BROKEN_PIPE},
+      {ERROR_NO_DATA, WriteError::BROKEN_PIPE},
+      {ERROR_PIPE_NOT_CONNECTED, WriteError::BROKEN_PIPE},
       {ERROR_GEN_FAILURE, WriteError::OTHER},
   };
   for (const Case& c : cases) {
@@ -181,7 +182,7 @@ TEST(WindowsWrite, FailuresKeepTheirKind) {
   // A pipe whose reader has gone: ignored.
   Pipe widowed;
   widowed.reader->reset();
-  EXPECT_EQ(write_handle(widowed.writer->get(), bytes, 1).error, WriteError::OTHER);
+  EXPECT_EQ(write_handle(widowed.writer->get(), bytes, 1).error, WriteError::BROKEN_PIPE);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "listio/console.h"
 #include "runtime/error_report.h"
+#include "runtime/run_time_state.h"
 #include "tests/support/console_test.h"
 #include "tests/support/escaped.h"
 #include "tests/support/report_text.h"
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Termination, BrokenPipeAtTheStopStaysSilent) {
   units().output_record().pending_line_end = true;
-  console.fail_writes(1, platform::WriteError::OTHER);
+  console.fail_writes(1, platform::WriteError::BROKEN_PIPE);
   EXPECT_EQ(run_to_exit([] { runtime::stop_program(true); }), 0);
   EXPECT_EQ(console.output(2), "");
 }
@@ -122,6 +123,21 @@ TEST_F(Termination, ExitHandlerIsCalledWithItsContext) {
   runtime::register_exit_handler([](void* context) { ++*static_cast<int*>(context); }, &calls);
   EXPECT_EQ(run_to_exit([] { runtime::exit_program(0); }), 0);
   EXPECT_EQ(calls, 1);
+}
+
+TEST_F(Termination, FullExitHandlerListRefusesTheNextHandlerWhichNeverRuns) {
+  runtime::start_run_time(console);
+  int calls = 0;
+  size_t accepted = 0;
+  while (runtime::register_exit_handler([](void* context) { ++*static_cast<int*>(context); },
+                                        &calls)) {
+    ++accepted;
+    ASSERT_LE(accepted, runtime::EXIT_HANDLER_CAPACITY)
+        << "more handlers taken than there is room for";
+  }
+  EXPECT_EQ(accepted, runtime::EXIT_HANDLER_CAPACITY);
+  EXPECT_EQ(run_to_exit([] { runtime::exit_program(0); }), 0);
+  EXPECT_EQ(static_cast<size_t>(calls), accepted);
 }
 
 TEST_F(Termination, QuickExitRunsNoHandler) {

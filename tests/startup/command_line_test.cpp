@@ -75,10 +75,22 @@ TEST_F(WriteRequestedText, WritesTheTextInOneWriteAndEndsWithStatusZero) {
 }
 
 TEST_F(WriteRequestedText, AFailedWriteIsToldOnStandardErrorWithStatusOne) {
-  console.fail_writes(platform::STANDARD_OUTPUT, platform::WriteError::DEVICE_FULL);
-  EXPECT_EQ(run_to_exit([&] { startup::write_requested_text(console, "text\n"); }), 1);
-  EXPECT_EQ(console.output(platform::STANDARD_ERROR),
-            "dollar-euro: standard output cannot take the text\n");
+  for (const platform::WriteError error :
+       {platform::WriteError::DEVICE_FULL, platform::WriteError::ACCESS_DENIED,
+        platform::WriteError::OTHER}) {
+    SCOPED_TRACE(static_cast<int>(error));
+    use_console(platform::DeviceKind::PIPE, platform::DeviceKind::PIPE);
+    console.fail_writes(platform::STANDARD_OUTPUT, error);
+    EXPECT_EQ(run_to_exit([&] { startup::write_requested_text(console, "text\n"); }), 1);
+    EXPECT_EQ(console.output(platform::STANDARD_ERROR),
+              "dollar-euro: standard output cannot take the text\n");
+  }
+}
+
+TEST_F(WriteRequestedText, AReaderThatHasGoneIsNoFailure) {
+  console.fail_writes(platform::STANDARD_OUTPUT, platform::WriteError::BROKEN_PIPE);
+  EXPECT_EQ(run_to_exit([&] { startup::write_requested_text(console, "text\n"); }), 0);
+  EXPECT_EQ(console.output(platform::STANDARD_ERROR), "");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/fp_control.h"
+#include "platform/platform_services.h"
 #include "runtime/termination.h"
 #include "tests/support/console_test.h"
 #include "tests/support/death_test_text.h"
@@ -33,17 +34,21 @@ constexpr int WRONG_HARDWARE_WORD = 11;
 constexpr int WRONG_MXCSR = 12;
 
 int control_state_after_start_up() {
+  platform::open_exception_frame(startup::filter_exception);
   startup::set_double_precision();
   startup::enable_fp_traps();
   platform::clear_exception_flags();
   if (platform::control_word() != 0x02F2) {
     return WRONG_SHADOW;
   }
-#if defined(__x86_64__) && !defined(DOLLAR_EURO_FP_FALLBACK)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(DOLLAR_EURO_FP_FALLBACK)
   // The hardware does not keep bit 7 of the word that was loaded.
   if (platform::hardware_control_word() != 0x0272) {
     return WRONG_HARDWARE_WORD;
   }
+#endif
+#if defined(__x86_64__) && !defined(DOLLAR_EURO_FP_FALLBACK)
+  // The arithmetic of a 64-bit program runs on the SSE unit.
   if (platform::hardware_mxcsr() != 0x1900) {
     return WRONG_MXCSR;
   }
@@ -52,7 +57,8 @@ int control_state_after_start_up() {
 }
 
 TEST_F(FpTrapsDeathTest, StartUpLeavesInvalidDivideAndOverflowTrappedWithDoublePrecision) {
-  EXPECT_EXIT(std::_Exit(control_state_after_start_up()),
+  // Ended as the program ends, so that the coverage build writes its counts.
+  EXPECT_EXIT(platform::system_services().exit_process(control_state_after_start_up()),
               ::testing::ExitedWithCode(STATE_AS_EXPECTED), "");
 }
 
