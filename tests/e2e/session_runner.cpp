@@ -128,15 +128,15 @@ struct Plumbing {
   Descriptor output_file;  // FILE output: read back after the exit
 };
 
-// Makes the socket of a packet input kind and sends it the input, in the packets of the
-// setup's pieces; `reader` becomes the program's end, at its end after the packets.
-std::string send_packets(const SessionSetup& setup, Descriptor& reader) {
+// The socket of a packet input kind, sent the input in the packets of the setup's pieces: the
+// program's end, at its end after the packets; invalid when any of it fails.
+Descriptor send_packets(const SessionSetup& setup) {
   std::array<int, 2> ends{-1, -1};
   const int type = setup.input == InputKind::DATAGRAM_SOCKET ? SOCK_DGRAM : SOCK_SEQPACKET;
   if (::socketpair(AF_UNIX, type, 0, ends.data()) != 0) {
-    return "cannot make the packet socket";
+    return {};
   }
-  reader = test_support::lifted(ends[0]);
+  Descriptor reader = test_support::lifted(ends[0]);
   const Descriptor writer = test_support::lifted(ends[1]);
   std::string_view rest = setup.input_bytes;
   std::size_t piece = 0;
@@ -146,24 +146,32 @@ std::string send_packets(const SessionSetup& setup, Descriptor& reader) {
                                  : rest.size();
     ++piece;
     // All the packets fit the socket's buffer: no send may wait for a reader.
-    const ssize_t sent = ::send(writer.get(), rest.data(), size, MSG_DONTWAIT);
-    if (sent != static_cast<ssize_t>(size)) {
-      return "cannot send a packet of the input";
+    if (::send(writer.get(), rest.data(), size, MSG_DONTWAIT) != static_cast<ssize_t>(size)) {
+      return {};
     }
     rest.remove_prefix(size);
   }
   // A datagram socket has no end that its peer's close makes: the program's end is shut for
   // reading, past the packets already there.
   if (setup.input == InputKind::DATAGRAM_SOCKET && ::shutdown(reader.get(), SHUT_RD) != 0) {
-    return "cannot end the datagram socket";
+    return {};
   }
-  return {};
+  return reader;
+}
+
+// The pseudo-terminal of a session, its input in the setup's mode.
+std::optional<Terminal> make_session_terminal(const SessionSetup& setup) {
+  std::optional<Terminal> terminal = make_terminal();
+  if (terminal && !test_support::set_terminal_mode(terminal->slave.get(), setup.terminal_mode)) {
+    return std::nullopt;
+  }
+  return terminal;
 }
 
 std::string plumb(const SessionSetup& setup, Plumbing& plumbing) {
   std::optional<Terminal> terminal;
   if (setup.input == InputKind::TERMINAL || setup.output == OutputKind::TERMINAL) {
-    terminal = make_terminal();
+    terminal = make_session_terminal(setup);
     if (!terminal) {
       return "cannot open a pseudo-terminal";
     }
@@ -190,9 +198,6 @@ std::string plumb(const SessionSetup& setup, Plumbing& plumbing) {
       break;
     }
     case InputKind::TERMINAL:
-      if (!test_support::set_terminal_mode(terminal->slave.get(), setup.terminal_mode)) {
-        return "cannot set the terminal mode";
-      }
       plumbing.child_input = duplicate(terminal->slave);
       break;
     case InputKind::CLOSED:
@@ -206,9 +211,7 @@ std::string plumb(const SessionSetup& setup, Plumbing& plumbing) {
       break;
     case InputKind::DATAGRAM_SOCKET:
     case InputKind::SEQUENCED_PACKET_SOCKET:
-      if (std::string failure = send_packets(setup, plumbing.child_input); !failure.empty()) {
-        return failure;
-      }
+      plumbing.child_input = send_packets(setup);
       break;
   }
   if (setup.input != InputKind::CLOSED && !plumbing.child_input.valid()) {
