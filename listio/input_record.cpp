@@ -15,17 +15,18 @@ using runtime::StatementKind;
 // A terminal line and its CR LF fill at most this many bytes less than the buffer.
 static constexpr int32_t END_MARK_DISTANCE = 3;
 
-// True when the bytes a pipe has handed over so far end inside a line. Looked at before the
-// next read, which may overwrite them.
-static bool pipe_line_unfinished(const Console& console) {
+// True when the bytes a file or a pipe has handed over so far end inside a line: a pipe's short
+// read, or a full read of either. Looked at before the next read, which may overwrite them.
+static bool stream_line_unfinished(const Console& console) {
   const UnitRecord& record = console.shared;
-  return console.input_is_pipe && record.last >= 0 &&
+  return !console.input_is_character_device && record.last >= 0 &&
          record.buffer[static_cast<size_t>(record.last)] != LINE_FEED;
 }
 
-// The end of a pipe's input inside a line ends that line as its line feed would; the next
-// read request then meets the end of the input.
-static void end_unfinished_pipe_line(UnitRecord& record) {
+// The end of a file's or a pipe's input inside a line ends that line as its line feed would
+// (a file whose last line, without its line end, fills the last read exactly); the next read
+// request then meets the end of the input.
+static void end_unfinished_line(UnitRecord& record) {
   record.input_ended = true;
   record.buffer[0] = LINE_FEED;
   record.position = 0;
@@ -50,7 +51,7 @@ void read_record(Console& console) {
     record.end_of_file = true;
     runtime::raise_run_time_error(ErrorCode::END_OF_FILE, StatementKind::READ);
   }
-  const bool line_unfinished = pipe_line_unfinished(console);
+  const bool line_unfinished = stream_line_unfinished(console);
   const int32_t count =
       console.services.read(record.descriptor, record.buffer.data(), record.capacity);
   record.position = 0;
@@ -66,7 +67,7 @@ void read_record(Console& console) {
     runtime::raise_run_time_error(ErrorCode::FILE_NOT_OPEN, StatementKind::READ);
   }
   if (count == 0 && line_unfinished) {
-    end_unfinished_pipe_line(record);
+    end_unfinished_line(record);
     return;
   }
   record.last = count - 1;

@@ -18,8 +18,8 @@ struct UnitRecord {
   int32_t position = 0;  // next byte to hand out (input) or bytes placed so far (output)
   int32_t last = -1;     // index of the last valid input byte; -1 when the buffer is empty
   bool end_of_file = false;
-  // A pipe's input ended inside a line: that line has been ended as a line feed would, and
-  // the next read request is the end of the input.
+  // A file's or a pipe's input ended inside a line: that line has been ended as a line feed
+  // would, and the next read request is the end of the input.
   bool input_ended = false;
   // An output record went to the console and the CR LF that ends its line is still owed.
   bool pending_line_end = false;

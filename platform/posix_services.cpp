@@ -1,14 +1,23 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
 
 #include "platform/platform_services.h"
 #include "platform/posix_io.h"
@@ -35,15 +44,22 @@ static bool would_block(int error_number) {
   return error_number == EAGAIN || error_number == EWOULDBLOCK;
 }
 
-// Waits, as a blocking call would have, until `descriptor` is ready for `events`. False when
-// it cannot be waited for; errno then tells why.
-static bool wait_until_ready(int32_t descriptor, short events) {
+// Waits, as a blocking call would have, until `descriptor` is ready for `events`, or may be
+// ready: the caller makes its transfer again either way. Where poll cannot wait (no descriptor
+// may be watched under a limit of no open files, a sandbox forbids it), a short pause stands in
+// for it. Returns the events poll saw, or 0 when it did not see any.
+static short wait_until_ready(int32_t descriptor, short events) {
   pollfd watched{descriptor, events, 0};
-  int ready = 0;
-  do {
-    ready = ::poll(&watched, 1, -1);
-  } while (ready < 0 && errno == EINTR);
-  return ready > 0;
+  for (;;) {
+    if (::poll(&watched, 1, -1) >= 0) {
+      return watched.revents;
+    }
+    if (errno != EINTR) {
+      constexpr timespec POLL_STAND_IN{0, 1'000'000};
+      ::nanosleep(&POLL_STAND_IN, nullptr);
+      return 0;
+    }
+  }
 }
 
 // The rest of a read whose first call returned the error `failed`: made again while a signal
@@ -55,7 +71,9 @@ static bool wait_until_ready(int32_t descriptor, short events) {
   ssize_t result = failed;
   do {
     errno = static_cast<int>(-result);
-    if (errno != EINTR && (!would_block(errno) || !wait_until_ready(descriptor, POLLIN))) {
+    if (would_block(errno)) {
+      wait_until_ready(descriptor, POLLIN);
+    } else if (errno != EINTR) {
       return -1;
     }
     result = read_call(descriptor, buffer, static_cast<size_t>(capacity));
@@ -125,6 +143,107 @@ int32_t present_terminal_chunk(uint8_t* buffer, int32_t count, int32_t capacity,
   return count + 1;
 }
 
+size_t KeptInput::line_length() const {
+  if (empty()) {
+    return 0;
+  }
+  const uint8_t* const kept = storage_.get() + start_;
+  const auto* feed = static_cast<const uint8_t*>(std::memchr(kept, LINE_FEED, size()));
+  return feed != nullptr ? static_cast<size_t>(feed - kept) + 1 : 0;
+}
+
+int32_t KeptInput::take(uint8_t* buffer, int32_t count) {
+  const size_t taken = std::min(size(), static_cast<size_t>(count));
+  if (taken == 0) {
+    return 0;
+  }
+  std::memcpy(buffer, storage_.get() + start_, taken);
+  start_ += taken;
+  return static_cast<int32_t>(taken);
+}
+
+uint8_t* KeptInput::room(size_t count) {
+  const size_t kept = size();
+  if (kept + count > capacity_) {
+    std::unique_ptr<uint8_t[]> larger(new (std::nothrow) uint8_t[kept + count]);
+    if (larger == nullptr) {
+      return nullptr;
+    }
+    if (kept > 0) {
+      std::memcpy(larger.get(), storage_.get() + start_, kept);
+    }
+    storage_ = std::move(larger);
+    capacity_ = kept + count;
+  } else if (end_ + count > capacity_) {
+    std::memmove(storage_.get(), storage_.get() + start_, kept);
+  } else {
+    return storage_.get() + end_;
+  }
+  start_ = 0;
+  end_ = kept;
+  return storage_.get() + end_;
+}
+
+// Whether a terminal reads in canonical mode, and whether a read outside it waits for a byte
+// (VMIN above 0). A terminal whose mode cannot be asked is taken as canonical.
+struct TerminalMode {
+  bool canonical = true;
+  bool read_waits = true;
+};
+
+static TerminalMode terminal_mode(int32_t descriptor) {
+  termios mode{};
+  if (::tcgetattr(descriptor, &mode) != 0) {
+    return {};
+  }
+  return {(mode.c_lflag & ICANON) != 0, mode.c_cc[VMIN] > 0};
+}
+
+// Waits for keys on a terminal whose reads do not wait for them (VMIN 0); false when it has
+// hung up. Where poll cannot wait, a terminal that hung up is known by refusing its mode.
+static bool wait_for_keys(int32_t descriptor) {
+  const short seen = wait_until_ready(descriptor, POLLIN);
+  if (seen == 0) {
+    termios mode{};
+    return ::tcgetattr(descriptor, &mode) == 0;
+  }
+  return (seen & POLLHUP) == 0;
+}
+
+// Bytes one read of a terminal outside canonical mode may take: as many as a canonical line.
+inline constexpr size_t UNCOOKED_READ = 4096;
+
+// A read of a terminal outside canonical mode, one line at a time from what it has given.
+static int32_t read_uncooked_terminal(int32_t descriptor, uint8_t* buffer, int32_t capacity,
+                                      TerminalState& state, bool read_waits) {
+  KeptInput& kept = state.kept;
+  const auto whole = static_cast<size_t>(capacity);
+  for (;;) {
+    const size_t line = kept.line_length();
+    if (line > 0 || kept.size() >= whole) {
+      const size_t chunk = line > 0 ? std::min(line, whole) : whole;
+      const int32_t count = kept.take(buffer, static_cast<int32_t>(chunk));
+      return present_terminal_chunk(buffer, count, capacity, state);
+    }
+    uint8_t* const room = kept.room(UNCOOKED_READ);
+    if (room == nullptr) {
+      return READ_FAILED;
+    }
+    const int32_t count = read_plain(descriptor, room, static_cast<int32_t>(UNCOOKED_READ));
+    if (count > 0) {
+      kept.added(static_cast<size_t>(count));
+    } else if (count == 0 && !read_waits && wait_for_keys(descriptor)) {
+      // Nothing typed yet: no end of the input.
+    } else if (count == 0 || errno == EIO) {
+      // Hung up: what was typed of the last line is handed over without a line end, as the
+      // end-of-file key would, and the next read is the end of the input.
+      return kept.take(buffer, capacity);
+    } else {
+      return READ_FAILED;
+    }
+  }
+}
+
 int32_t read_terminal(int32_t descriptor, uint8_t* buffer, int32_t capacity, TerminalState& state) {
   if (capacity <= 0) {
     return 0;
@@ -133,6 +252,10 @@ int32_t read_terminal(int32_t descriptor, uint8_t* buffer, int32_t capacity, Ter
     state.held_line_feed = false;
     buffer[0] = LINE_FEED;
     return 1;
+  }
+  const TerminalMode mode = terminal_mode(descriptor);
+  if (!mode.canonical || !state.kept.empty()) {
+    return read_uncooked_terminal(descriptor, buffer, capacity, state, mode.read_waits);
   }
   const int32_t count = read_plain(descriptor, buffer, capacity);
   if (count == READ_FAILED && errno == EIO) {
@@ -145,23 +268,100 @@ int32_t read_terminal(int32_t descriptor, uint8_t* buffer, int32_t capacity, Ter
   return present_terminal_chunk(buffer, count, capacity, state);
 }
 
+// The count of bytes `descriptor` holds for reading now, without waiting: in canonical mode
+// those of the lines already ended. 0 when it cannot be told.
+static int held_for_reading(int32_t descriptor) {
+  int held = 0;
+  return ::ioctl(descriptor, FIONREAD, &held) == 0 ? held : 0;
+}
+
+// The drop of the rest of a line outside canonical mode: through the kept LF, or else all that
+// is kept and then what the terminal holds, as far as its LF; what follows that LF is kept.
+static void discard_uncooked_line(int32_t descriptor, KeptInput& kept) {
+  for (;;) {
+    const size_t line = kept.line_length();
+    if (line > 0) {
+      kept.drop(line);
+      return;
+    }
+    kept.drop(kept.size());
+    const int held = held_for_reading(descriptor);
+    if (held <= 0) {
+      return;
+    }
+    uint8_t* const room = kept.room(static_cast<size_t>(held));
+    const int32_t count = room != nullptr ? read_plain(descriptor, room, held) : READ_FAILED;
+    if (count <= 0) {
+      return;
+    }
+    kept.added(static_cast<size_t>(count));
+  }
+}
+
 void discard_typed_line(int32_t descriptor, TerminalState& state) {
   if (state.held_line_feed) {
     state.held_line_feed = false;
     return;
   }
-  // A canonical read hands over at most one line, so the LF ends the last read made here.
+  if (!state.kept.empty() || !terminal_mode(descriptor).canonical) {
+    discard_uncooked_line(descriptor, state.kept);
+    return;
+  }
+  // A canonical read hands over a line only once it has been ended, and at most one. Its rest
+  // is held for reading unless the line ended right at the cut (the end-of-file key there);
+  // a read that ends in LF, or that is shorter than asked because the end-of-file key ended
+  // the line, is its last.
   std::array<uint8_t, DISCARD_CHUNK> scratch{};
+  ssize_t count = DISCARD_CHUNK;
+  while (count == DISCARD_CHUNK && scratch[DISCARD_CHUNK - 1] != LINE_FEED &&
+         held_for_reading(descriptor) > 0) {
+    count = read_once(descriptor, scratch.data(), DISCARD_CHUNK);
+  }
+}
+
+bool delivers_packets(int32_t descriptor) {
+  int type = 0;
+  socklen_t length = sizeof type;
+  return ::getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &length) == 0 &&
+         (type == SOCK_DGRAM || type == SOCK_SEQPACKET);
+}
+
+// Room for a datagram of the usual sizes; a larger packet gets room of its size.
+inline constexpr size_t PACKET_ROOM = 65536;
+
+// The size of a socket's next packet, waited for as a read would; 0 when it cannot be told
+// (the read that follows then meets what stopped the question).
+static size_t next_packet_size(int32_t descriptor) {
   for (;;) {
-    pollfd watched{descriptor, POLLIN, 0};
-    if (::poll(&watched, 1, 0) <= 0 || (watched.revents & POLLIN) == 0) {
-      return;
+    const ssize_t size = ::recv(descriptor, nullptr, 0, MSG_PEEK | MSG_TRUNC);
+    if (size >= 0) {
+      return static_cast<size_t>(size);
     }
-    const ssize_t count = read_once(descriptor, scratch.data(), DISCARD_CHUNK);
-    if (count <= 0 || scratch[static_cast<size_t>(count - 1)] == LINE_FEED) {
-      return;
+    if (would_block(errno)) {
+      wait_until_ready(descriptor, POLLIN);
+    } else if (errno != EINTR) {
+      return 0;
     }
   }
+}
+
+int32_t read_packets(int32_t descriptor, uint8_t* buffer, int32_t capacity, KeptInput& kept) {
+  if (capacity <= 0) {
+    return 0;
+  }
+  if (kept.empty()) {
+    const size_t size = std::max(next_packet_size(descriptor), PACKET_ROOM);
+    uint8_t* const room = kept.room(size);
+    if (room == nullptr) {
+      return READ_FAILED;
+    }
+    const int32_t count = read_plain(descriptor, room, static_cast<int32_t>(size));
+    if (count <= 0) {
+      return count;
+    }
+    kept.added(static_cast<size_t>(count));
+  }
+  return kept.take(buffer, capacity);
 }
 
 WriteError write_error_for(int error_number, bool descriptor_open) {
@@ -183,10 +383,13 @@ WriteError write_error_for(int error_number, bool descriptor_open) {
 }
 
 // True when a write that made no progress may be made again: a signal interrupted it, or its
-// non-blocking descriptor was full and is ready now.
+// non-blocking descriptor was full and has been waited for.
 static bool may_repeat_write(ssize_t written, int32_t descriptor) {
-  return written < 0 && (written == -EINTR || (would_block(static_cast<int>(-written)) &&
-                                               wait_until_ready(descriptor, POLLOUT)));
+  if (written < 0 && would_block(static_cast<int>(-written))) {
+    wait_until_ready(descriptor, POLLOUT);
+    return true;
+  }
+  return written == -EINTR;
 }
 
 // The rest of a write whose first call, which returned `written`, did not complete it. Out of
@@ -236,6 +439,9 @@ struct StandardDescriptor {
   DeviceKind kind = DeviceKind::CHARACTER;
   bool terminal = false;
   detail::TerminalState terminal_state;
+  // A socket that delivers packets, and the rest of the packet read last.
+  bool packets = false;
+  detail::KeptInput packet_rest;
 };
 
 // The services on the operating system. Descriptors 0, 1 and 2 are classified once, at their
@@ -292,17 +498,24 @@ class SystemServices final : public PlatformServices {
       standard.terminal =
           standard.kind == DeviceKind::CHARACTER && detail::descriptor_is_terminal(descriptor);
       standard.known = true;
-      standard.read_as_it_is = !standard.terminal;
+      // Only standard input is read. A file costs no question; a pipe costs one, of which only
+      // a socket says yes.
+      standard.packets = descriptor == STANDARD_INPUT && standard.kind == DeviceKind::PIPE &&
+                         detail::delivers_packets(descriptor);
+      standard.read_as_it_is = !standard.terminal && !standard.packets;
     }
     return &standard;
   }
 
-  // read of a standard descriptor at its first use or of a terminal. Out of line, so that the
-  // usual read of a file or a pipe saves no registers for it.
+  // read of a standard descriptor at its first use, of a terminal or of packets. Out of line,
+  // so that the usual read of a file or a pipe saves no registers for it.
   [[gnu::noinline]] int32_t read_standard(int32_t descriptor, uint8_t* buffer, int32_t capacity) {
     StandardDescriptor& standard = *standard_descriptor(descriptor);
     if (standard.terminal) {
       return detail::read_terminal(descriptor, buffer, capacity, standard.terminal_state);
+    }
+    if (standard.packets) {
+      return detail::read_packets(descriptor, buffer, capacity, standard.packet_rest);
     }
     return detail::read_plain(descriptor, buffer, capacity);
   }

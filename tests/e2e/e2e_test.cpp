@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <optional>
@@ -277,11 +278,28 @@ struct Mode {
   std::string_view name;
   InputKind input;
   OutputKind output;
+  // TERMINAL input: outside canonical mode every Enter is typed as LF, which a raw terminal
+  // does not make of a CR.
+  test_support::TerminalMode terminal_mode = test_support::TerminalMode::CANONICAL;
 };
 
 constexpr Mode FILE_IN{"File", InputKind::FILE, OutputKind::PIPE};
 constexpr Mode PIPE_IN{"Pipe", InputKind::PIPE, OutputKind::PIPE};
 constexpr Mode TERMINAL{"Terminal", InputKind::TERMINAL, OutputKind::TERMINAL};
+// Terminals that a program before this one left outside canonical mode: raw, or with only
+// canonical mode off, its reads waiting for one byte or for none.
+constexpr Mode RAW_TERMINAL{"RawTerminal", InputKind::TERMINAL, OutputKind::TERMINAL,
+                            test_support::TerminalMode::RAW};
+constexpr Mode NOT_CANONICAL_TERMINAL{"NotCanonicalTerminal", InputKind::TERMINAL,
+                                      OutputKind::TERMINAL,
+                                      test_support::TerminalMode::NOT_CANONICAL};
+constexpr Mode NO_MINIMUM_TERMINAL{"NotCanonicalNoMinimumTerminal", InputKind::TERMINAL,
+                                   OutputKind::TERMINAL,
+                                   test_support::TerminalMode::NOT_CANONICAL_NO_MINIMUM};
+// The whole input in one packet of a socket.
+constexpr Mode DATAGRAM_IN{"DatagramPacket", InputKind::DATAGRAM_SOCKET, OutputKind::PIPE};
+constexpr Mode SEQUENCED_PACKET_IN{"SequencedPacket", InputKind::SEQUENCED_PACKET_SOCKET,
+                                   OutputKind::PIPE};
 constexpr Mode FILE_TO_FILE{"FileToFile", InputKind::FILE, OutputKind::FILE};
 constexpr Mode PIPE_TO_FILE{"PipeToFile", InputKind::PIPE, OutputKind::FILE};
 constexpr Mode FILE_TO_TERMINAL{"FileToTerminal", InputKind::FILE, OutputKind::TERMINAL};
@@ -311,7 +329,10 @@ constexpr Mode NULL_TO_TERMINAL{"NullDeviceToTerminal", InputKind::NULL_DEVICE,
 
 const std::vector<Mode> STANDARD = {FILE_IN, PIPE_IN, TERMINAL};
 const std::vector<Mode> STREAMS = {FILE_IN, PIPE_IN};
+const std::vector<Mode> STREAMS_AND_PACKETS = {FILE_IN, PIPE_IN, DATAGRAM_IN, SEQUENCED_PACKET_IN};
 const std::vector<Mode> TERMINAL_ONLY = {TERMINAL};
+const std::vector<Mode> EVERY_TERMINAL_MODE = {TERMINAL, RAW_TERMINAL, NOT_CANONICAL_TERMINAL,
+                                               NO_MINIMUM_TERMINAL};
 const std::vector<Mode> EVERY_CAPTURE = {
     FILE_IN, PIPE_IN, TERMINAL, FILE_TO_FILE, PIPE_TO_FILE, FILE_TO_TERMINAL, TERMINAL_TO_PIPE};
 
@@ -516,7 +537,18 @@ void add_dialog_cases(std::vector<Case>& cases) {
                        .ask()
                        .answer(typed("x").ahead())
                        .refuse(),
-                   TERMINAL_ONLY, "", exits(0)});
+                   EVERY_TERMINAL_MODE, "", exits(0)});
+  cases.push_back({"WholeSessionTypedAheadInOneBurst",
+                   opening()
+                       .answer(typed("e").ahead())
+                       .euros(typed("100").ahead(), HUNDRED_EUROS)
+                       .ask()
+                       .answer(typed("d 5").ahead())
+                       .dollars(typed("100").ahead(), HUNDRED_DOLLARS)
+                       .ask()
+                       .answer(typed("x").ahead())
+                       .refuse(),
+                   EVERY_TERMINAL_MODE, "", exits(0)});
   cases.push_back({"CtrlDAfterTextHandsTheTextOverAsALine",
                    opening()
                        .answer(keys("d" + std::string(CTRL_D)))
@@ -556,6 +588,15 @@ void add_answer_cases(std::vector<Case>& cases) {
        CTRL_Z[0]},
       {"LongestTypedLineIsAccepted", typed(repeated("x", LONGEST_TYPED_LINE)), 'x'},
   };
+  // Outside canonical mode too, and with the lines after it typed ahead.
+  cases.push_back({"AnswerLongestTypedLineIsAcceptedOutsideCanonicalMode",
+                   opening()
+                       .answer(typed("d" + repeated(" ", LONGEST_TYPED_LINE - 1)))
+                       .dollars(typed("100").ahead(), HUNDRED_DOLLARS)
+                       .ask()
+                       .answer(typed("x").ahead())
+                       .refuse(),
+                   EVERY_TERMINAL_MODE, "", exits(0)});
   for (const AnswerCase& answer : answers) {
     Script script = opening().answer(answer.answer);
     if (answer.outcome == 'd') {
@@ -656,7 +697,7 @@ void add_report_cases(std::vector<Case>& cases) {
       {"LineOneCharacterTooLongOnTheTerminalOverflowsTheBuffer",
        opening().read(
            keys(repeated("x", LONGEST_TYPED_LINE + 1) + std::string(ENTER)).unfinished()),
-       TERMINAL_ONLY, BUFFER_OVERFLOW_REPORT, exits(1)});
+       EVERY_TERMINAL_MODE, BUFFER_OVERFLOW_REPORT, exits(1)});
   cases.push_back(
       {"LongAmountLineOnTheTerminalOverflowsTheBuffer",
        opening()
@@ -758,7 +799,45 @@ void add_stream_cases(std::vector<Case>& cases) {
                        .dollars(stream_bytes("100"), HUNDRED_DOLLARS)
                        .ask()
                        .read(end_of_input()),
-                   STREAMS, END_OF_FILE_REPORT, exits(1)});
+                   STREAMS_AND_PACKETS, END_OF_FILE_REPORT, exits(1)});
+  // An amount line that goes beyond the first read: from a socket that delivers packets the
+  // read takes the packet whole, and hands it over 132 bytes at a time.
+  cases.push_back({"AmountLineBeyondTheFirstRead",
+                   opening()
+                       .answer(stream_bytes("d\n"))
+                       .dollars(stream_bytes(left_padded(" ", RECORD_CAPACITY + 1, "100") + "\n"),
+                                HUNDRED_DOLLARS)
+                       .then_stop(),
+                   STREAMS_AND_PACKETS, "", exits(0)});
+  // A last line without its line end that fills the last read exactly: the end of the input
+  // right after a full read ends it as its line end would.
+  cases.push_back(
+      {"LastLineWithoutLineEndFillingTheLastReadIsALine",
+       opening()
+           .answer(stream_bytes("d\n"))
+           .dollars(stream_bytes(left_padded(" ", RECORD_CAPACITY - 2, "100")), HUNDRED_DOLLARS)
+           .ask()
+           .read(end_of_input()),
+       {FILE_IN, PIPE_IN, FILE_TO_FILE},
+       END_OF_FILE_REPORT,
+       exits(1)});
+  cases.push_back(
+      {"LastLineWithoutLineEndFillingTwoReadsIsALine",
+       opening()
+           .answer(stream_bytes("d\n"))
+           .dollars(stream_bytes(left_padded(" ", 2 * RECORD_CAPACITY - 2, "100")), HUNDRED_DOLLARS)
+           .ask()
+           .read(end_of_input()),
+       {FILE_IN, PIPE_IN, FILE_TO_FILE},
+       END_OF_FILE_REPORT,
+       exits(1)});
+  cases.push_back({"OnlyLineWithoutLineEndFillingTheOnlyReadIsALine",
+                   opening().answer(stream_bytes(left_padded(" ", RECORD_CAPACITY, "x"))).refuse(),
+                   STREAMS, "", exits(0)});
+  cases.push_back(
+      {"OnlyLineWithoutLineEndFillingTwoReadsIsALine",
+       opening().answer(stream_bytes(left_padded(" ", 2 * RECORD_CAPACITY, "x"))).refuse(), STREAMS,
+       "", exits(0)});
   // The answer line runs over the first two reads; the amount line starts in the second
   // read, and its value is cut by the end of that read: 12 ends it and .5 begins the third.
   const std::string answer_line = "e" + repeated(" ", RECORD_CAPACITY + RECORD_CAPACITY / 2) + "\n";
@@ -769,7 +848,7 @@ void add_stream_cases(std::vector<Case>& cases) {
                        .answer(stream_bytes(answer_line))
                        .euros(stream_bytes(amount_line), TWELVE_AND_A_HALF_EUROS)
                        .then_stop(),
-                   {FILE_IN, PIPE_IN, FILE_TO_FILE},
+                   {FILE_IN, PIPE_IN, FILE_TO_FILE, DATAGRAM_IN, SEQUENCED_PACKET_IN},
                    "",
                    exits(0)});
   cases.push_back({"LongAnswerLineFromAStreamIsNoOverflow",
@@ -919,11 +998,17 @@ TEST_P(DollarEuroSession, WritesExactlyTheDialogBytesAndEndsAsExpected) {
   setup.program = DOLLAR_EURO_PROGRAM;
   setup.input = mode.input;
   setup.output = mode.output;
-  if (mode.input == InputKind::FILE || mode.input == InputKind::PIPE) {
+  if (mode.input != InputKind::TERMINAL) {
     setup.input_bytes = stream_input(session.script);
   }
   if (mode.input == InputKind::TERMINAL) {
     setup.keys = typing(session.script, shared);
+    setup.terminal_mode = mode.terminal_mode;
+    if (mode.terminal_mode != test_support::TerminalMode::CANONICAL) {
+      for (e2e::Keystrokes& batch : setup.keys) {
+        std::replace(batch.bytes.begin(), batch.bytes.end(), ENTER[0], '\n');
+      }
+    }
   }
 
   const e2e::SessionResult result = e2e::run_session(setup);

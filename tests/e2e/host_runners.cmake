@@ -52,8 +52,9 @@ if(emulator_name STREQUAL "wine")
   # Not the sessions at a terminal, which Wine's console turns into other bytes (the screen
   # test below shows them), nor the read-only standard output: Wine turns a descriptor open for
   # reading into a handle whose writes fail as an invalid handle, not as access denied
-  # (windows_services_test checks a read-only handle of Windows).
-  set(e2e_exclusions *Terminal* *ReadOnly*)
+  # (windows_services_test checks a read-only handle of Windows), nor the packet sockets, which a
+  # Windows program does not get from a Windows parent.
+  set(e2e_exclusions *Terminal* *ReadOnly* *Packet*)
   set(hostile_exclusions *Terminal*)
 endif()
 if(emulator_name STREQUAL "qemu")

@@ -304,7 +304,7 @@ TEST(HostileInput, TenStepSessionWritesEveryResultLine) {
 // read 132 bytes at a time and one value runs through every read: the letter is the answer
 // and the rest is consumed and dropped. A read shorter than 132 bytes without a line feed
 // has one added, so it ends the value; a file whose length is a multiple of 132 ends with a
-// full read, and the next read finds the end of the input while the value is still open.
+// full read, and the end of the input that the next read finds ends the value as a line end.
 
 constexpr std::size_t MEBIBYTE = std::size_t{1} << 20;
 constexpr std::size_t HUNDRED_MEGABYTES = 100 * MEBIBYTE;
@@ -328,8 +328,9 @@ std::vector<LongLineCase> long_line_cases() {
       {"DollarLetterEndedByTheShortLastReadThenNoAmount", 'd', HUNDRED_MEGABYTES,
        RedirectedOutput().opening().answered().record(DOLLAR_PROMPT).exited(), END_OF_FILE_REPORT,
        1},
-      {"LetterStillOpenWhenFullReadsRunOut", 'd', HUNDRED_MEGABYTES_OF_FULL_READS,
-       RedirectedOutput().opening().exited(), END_OF_FILE_REPORT, 1},
+      {"DollarLetterEndedByTheEndAfterFullReadsThenNoAmount", 'd', HUNDRED_MEGABYTES_OF_FULL_READS,
+       RedirectedOutput().opening().answered().record(DOLLAR_PROMPT).exited(), END_OF_FILE_REPORT,
+       1},
   };
 }
 

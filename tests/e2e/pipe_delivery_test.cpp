@@ -142,26 +142,44 @@ std::string many_conversions() {
   return bytes + "x\n";
 }
 
-TEST(PipeDelivery, NonBlockingOutputToASlowReaderLosesNothing) {
+// Non-blocking descriptors are waited for by poll, or, where poll fails (a sandbox forbids it),
+// by pauses between the tries: nothing is lost either way, and an empty pipe is no failed read.
+class NonBlocking : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam() && !e2e::wrapper_from_environment().empty()) {
+      GTEST_SKIP() << "a wrapper may need poll itself";
+    }
+  }
+};
+
+TEST_P(NonBlocking, OutputToASlowReaderLosesNothing) {
   const std::string bytes = many_conversions();
   const e2e::SessionResult reference = e2e::run_session(setup_for(InputKind::FILE, bytes));
   ASSERT_GT(reference.standard_output.size(), 200'000U);
   e2e::SessionSetup setup = setup_for(InputKind::FILE, bytes);
   setup.non_blocking = true;
+  setup.poll_denied = GetParam();
   setup.output_read_delay = milliseconds(300);
   expect_same_session(setup, reference);
 }
 
-TEST(PipeDelivery, NonBlockingInputWaitsForTheWriter) {
+TEST_P(NonBlocking, InputWaitsForTheWriter) {
   const std::string bytes = "d\n100\ne\n1|2.5\nx\n";
   const e2e::SessionResult reference =
       e2e::run_session(setup_for(InputKind::FILE, without_mark(bytes)));
   e2e::SessionSetup setup = setup_for(InputKind::PIPE, without_mark(bytes));
   setup.non_blocking = true;
+  setup.poll_denied = GetParam();
   // Nothing at all has arrived when the program first reads: the first piece waits too.
   setup.input_pieces = {9};
   setup.piece_pause = milliseconds(150);
   expect_same_session(setup, reference);
 }
+
+INSTANTIATE_TEST_SUITE_P(PipeDelivery, NonBlocking, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param_info) {
+                           return std::string(param_info.param ? "PollDenied" : "PollWaits");
+                         });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "tests/support/descriptor.h"
@@ -126,10 +128,50 @@ struct Plumbing {
   Descriptor output_file;  // FILE output: read back after the exit
 };
 
+// The socket of a packet input kind, sent the input in the packets of the setup's pieces: the
+// program's end, at its end after the packets; invalid when any of it fails.
+Descriptor send_packets(const SessionSetup& setup) {
+  std::array<int, 2> ends{-1, -1};
+  const int type = setup.input == InputKind::DATAGRAM_SOCKET ? SOCK_DGRAM : SOCK_SEQPACKET;
+  if (::socketpair(AF_UNIX, type, 0, ends.data()) != 0) {
+    return {};
+  }
+  Descriptor reader = test_support::lifted(ends[0]);
+  const Descriptor writer = test_support::lifted(ends[1]);
+  std::string_view rest = setup.input_bytes;
+  std::size_t piece = 0;
+  while (!rest.empty()) {
+    const std::size_t size = piece < setup.input_pieces.size()
+                                 ? std::min(setup.input_pieces[piece], rest.size())
+                                 : rest.size();
+    ++piece;
+    // All the packets fit the socket's buffer: no send may wait for a reader.
+    if (::send(writer.get(), rest.data(), size, MSG_DONTWAIT) != static_cast<ssize_t>(size)) {
+      return {};
+    }
+    rest.remove_prefix(size);
+  }
+  // A datagram socket has no end that its peer's close makes: the program's end is shut for
+  // reading, past the packets already there.
+  if (setup.input == InputKind::DATAGRAM_SOCKET && ::shutdown(reader.get(), SHUT_RD) != 0) {
+    return {};
+  }
+  return reader;
+}
+
+// The pseudo-terminal of a session, its input in the setup's mode.
+std::optional<Terminal> make_session_terminal(const SessionSetup& setup) {
+  std::optional<Terminal> terminal = make_terminal();
+  if (terminal && !test_support::set_terminal_mode(terminal->slave.get(), setup.terminal_mode)) {
+    return std::nullopt;
+  }
+  return terminal;
+}
+
 std::string plumb(const SessionSetup& setup, Plumbing& plumbing) {
   std::optional<Terminal> terminal;
   if (setup.input == InputKind::TERMINAL || setup.output == OutputKind::TERMINAL) {
-    terminal = make_terminal();
+    terminal = make_session_terminal(setup);
     if (!terminal) {
       return "cannot open a pseudo-terminal";
     }
@@ -166,6 +208,10 @@ std::string plumb(const SessionSetup& setup, Plumbing& plumbing) {
       break;
     case InputKind::NULL_DEVICE:
       plumbing.child_input = open_lifted("/dev/null", O_RDONLY);
+      break;
+    case InputKind::DATAGRAM_SOCKET:
+    case InputKind::SEQUENCED_PACKET_SOCKET:
+      plumbing.child_input = send_packets(setup);
       break;
   }
   if (setup.input != InputKind::CLOSED && !plumbing.child_input.valid()) {
@@ -260,7 +306,7 @@ std::vector<std::string> command_words(const SessionSetup& setup, const std::str
 // The child's side of the fork: only calls that are safe after fork, then exec. `arguments`
 // is the null-terminated argument vector; its first word is looked up in PATH.
 [[noreturn]] void become_program(const std::vector<char*>& arguments, const Plumbing& plumbing,
-                                 long output_size_limit) {
+                                 long output_size_limit, bool poll_denied) {
   if (output_size_limit >= 0) {
     const rlimit limit{static_cast<rlim_t>(output_size_limit),
                        static_cast<rlim_t>(output_size_limit)};
@@ -290,6 +336,11 @@ std::vector<std::string> command_words(const SessionSetup& setup, const std::str
   place(plumbing.child_input, STDIN_FILENO);
   place(plumbing.child_output, STDOUT_FILENO);
   place(plumbing.child_error, STDERR_FILENO);
+  if (poll_denied && !test_support::deny_poll()) {
+    constexpr std::string_view REFUSED = "e2e: the seccomp filter was refused\n";
+    (void)!::write(STDERR_FILENO, REFUSED.data(), REFUSED.size());
+    ::_exit(EXEC_FAILED_STATUS);
+  }
 
   ::execvp(arguments.front(), arguments.data());
   constexpr std::string_view FAILURE = "e2e: exec failed\n";
@@ -386,7 +437,7 @@ SessionResult run_session_once(const SessionSetup& setup) {
     return result;
   }
   if (child == 0) {
-    become_program(arguments, plumbing, setup.output_size_limit);
+    become_program(arguments, plumbing, setup.output_size_limit, setup.poll_denied);
   }
   if (!plumbing.terminal_slave.valid()) {
     // As the child does itself, so that the group exists before either goes on; a child

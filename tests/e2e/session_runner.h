@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/posix_fixtures.h"
+
 // Runs the built program as a user would: a child process whose standard descriptors are a
 // file, a pipe, a pseudo-terminal or one of the faulty set-ups a shell can make, and
 // collects every byte it writes on standard output and standard error and how it ended.
@@ -19,6 +21,10 @@ enum class InputKind {
   CLOSED,       // not open at all
   DIRECTORY,    // a directory opened for reading (reads fail)
   NULL_DEVICE,  // /dev/null, a character device that is always at its end
+  // Sockets that deliver packets, each the whole input or one of its pieces, all sent before
+  // the program starts; after the last packet the input is at its end.
+  DATAGRAM_SOCKET,          // a UNIX datagram socket
+  SEQUENCED_PACKET_SOCKET,  // a UNIX sequenced-packet socket
 };
 
 // What descriptor 1 of the program is.
@@ -72,18 +78,24 @@ struct SessionSetup {
   // The whole input of a FILE or PIPE session.
   std::string input_bytes;
   // PIPE input: when not empty, the input goes into the pipe in pieces of these sizes, in
-  // order (the rest in one piece), each after `piece_pause`, as a slow writer sends it.
+  // order (the rest in one piece), each after `piece_pause`, as a slow writer sends it. Packet
+  // input: the sizes of the packets, in order, the rest in one packet.
   std::vector<std::size_t> input_pieces;
   std::chrono::milliseconds piece_pause{0};
   // PIPE input and output: the program's ends of the pipes are non-blocking, as another
   // program may leave them.
   bool non_blocking = false;
+  // The program runs under a seccomp filter that makes poll and ppoll fail with EPERM, as in a
+  // sandbox that forbids them. Only for a program run without a wrapper.
+  bool poll_denied = false;
   // PIPE output: the runner reads nothing of standard output before this long has passed, a
   // slow reader that lets the pipe fill.
   std::chrono::milliseconds output_read_delay{0};
   // When not negative, the program's file-size limit (RLIMIT_FSIZE) in bytes: with FILE
   // output, the device is full at exactly this many bytes of standard output.
   long output_size_limit = -1;
+  // TERMINAL input: the input mode a program before this one may have left the terminal in.
+  test_support::TerminalMode terminal_mode = test_support::TerminalMode::CANONICAL;
   // The typing of a TERMINAL session, in order. When standard output is not captured the
   // keys go out at once, one batch after another.
   std::vector<Keystrokes> keys;

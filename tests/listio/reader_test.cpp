@@ -132,7 +132,12 @@ INSTANTIATE_TEST_SUITE_P(
             "PipeQuotedAnswerInPieces", DeviceKind::PIPE, {"10", "0\n'", "e'\n"}, 100.0F, 'e'},
         PieceCase{"PipeRepeatCountInPieces", DeviceKind::PIPE, {"1", "*5\n1*", "d\n"}, 5.0F, 'd'},
         PieceCase{"PipeEndInsideTheLastLineEndsIt", DeviceKind::PIPE, {"12", "34.5"}, 1234.5F, '?'},
-        PieceCase{"FileShortReadEndsItsLine", DeviceKind::DISK, {"12", "34\n"}, 12.0F, '3'}),
+        PieceCase{"FileShortReadEndsItsLine", DeviceKind::DISK, {"12", "34\n"}, 12.0F, '3'},
+        PieceCase{"FileEndRightAfterAFullReadEndsItsLine",
+                  DeviceKind::DISK,
+                  {std::string(129, ' ') + "100"},
+                  100.0F,
+                  '?'}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 struct EndCase {

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -26,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -471,11 +473,13 @@ TEST(ReadTerminal, TerminalThatHungUpIsAtTheEnd) {
 }
 
 // The rest of an over-long typed line is dropped through its line end; the next typed line
-// stays, and nothing is waited for when nothing more was typed.
+// stays, and nothing is waited for when nothing more was typed. The lines are typed with LF,
+// which ends a line in every terminal mode.
 struct DiscardCase {
   const char* name;
   std::string typed;
   std::string next_read;  // what a read after the drop hands over; empty: nothing is typed
+  bool canonical_only;    // the end-of-file key ends a line only in canonical mode
 };
 
 void PrintTo(const DiscardCase& c, std::ostream* out) {
@@ -483,44 +487,238 @@ void PrintTo(const DiscardCase& c, std::ostream* out) {
 }
 
 const DiscardCase DISCARD_CASES[] = {
-    {"RestOfALongLine",
-     std::string(140, 'x') + "echo LEFTOVER" + std::string(ENTER) + "d" + std::string(ENTER),
-     "d\r\n"},
-    {"RestLongerThanOneRead", std::string(700, 'x') + std::string(ENTER) + "d" + std::string(ENTER),
-     "d\r\n"},
-    {"LineEndAlreadyRead", std::string(131, 'x') + std::string(ENTER) + "d" + std::string(ENTER),
-     "d\r\n"},
-    {"NothingTypedAfterTheLine", std::string(150, 'x') + std::string(ENTER), ""},
+    {"RestOfALongLine", std::string(140, 'x') + "echo LEFTOVER\nd\n", "d\r\n", false},
+    {"RestLongerThanOneRead", std::string(700, 'x') + "\nd\n", "d\r\n", false},
+    {"LineEndAlreadyRead", std::string(131, 'x') + "\nd\n", "d\r\n", false},
+    {"NothingTypedAfterTheLine", std::string(150, 'x') + "\n", "", false},
+    // The end-of-file key hands the rest over without a line end; the next line typed ahead
+    // stays, and the spare line after it shows a drop that took it.
+    {"RestEndedByTheEndOfFileKey",
+     std::string(200, 'y') + std::string(END_OF_FILE_KEY) + "echo AHEAD\n#\n", "echo AHEAD\r\n",
+     true},
+    // The line ends right at the cut: the drop reads nothing, and waits for nothing.
+    {"EndOfFileKeyRightAfterTheCapacity",
+     std::string(RECORD_CAPACITY, 'y') + std::string(END_OF_FILE_KEY), "", true},
 };
 
-class DiscardTypedLine : public testing::TestWithParam<DiscardCase> {};
+// The terminal mode of a drop, and whether poll fails there (no descriptor may be watched
+// under a limit of no open files).
+struct DiscardSetting {
+  const char* name;
+  test_support::TerminalMode mode;
+  bool poll_denied;
+};
 
-TEST_P(DiscardTypedLine, DropsTheRestOfTheLineOnly) {
-  const DiscardCase& c = GetParam();
-  const PseudoTerminal terminal;
-  terminal.type(c.typed);
+const DiscardSetting DISCARD_SETTINGS[] = {
+    {"Canonical", test_support::TerminalMode::CANONICAL, false},
+    {"CanonicalPollDenied", test_support::TerminalMode::CANONICAL, true},
+    {"Raw", test_support::TerminalMode::RAW, false},
+    {"RawPollDenied", test_support::TerminalMode::RAW, true},
+    {"NotCanonicalNoMinimum", test_support::TerminalMode::NOT_CANONICAL_NO_MINIMUM, false},
+};
+
+// Waits until the terminal `slave` holds `count` bytes for reading outside canonical mode, so
+// that a test sees all it typed arrive before it reads; false after ten seconds.
+bool wait_until_held(int slave, size_t count) {
+  constexpr int ATTEMPTS = 10'000;
+  for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+    int held = 0;
+    if (::ioctl(slave, FIONREAD, &held) == 0 && static_cast<size_t>(held) >= count) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// Reads the over-long line, drops its rest and gives what the next read hands over, or why
+// it could not.
+std::string read_after_drop(const PseudoTerminal& terminal, const DiscardCase& c) {
   detail::TerminalState state;
   std::array<uint8_t, RECORD_CAPACITY> buffer{};
-  ASSERT_EQ(detail::read_terminal(terminal.slave(), buffer.data(), RECORD_CAPACITY, state),
-            RECORD_CAPACITY);
+  const int32_t first =
+      detail::read_terminal(terminal.slave(), buffer.data(), RECORD_CAPACITY, state);
+  if (first != RECORD_CAPACITY) {
+    return "<first read: " + handed_over(first, buffer) + ">";
+  }
   detail::discard_typed_line(terminal.slave(), state);
-  EXPECT_FALSE(state.held_line_feed);
+  if (state.held_line_feed) {
+    return "<line feed still held>";
+  }
   if (c.next_read.empty()) {
-    terminal.type("#" + std::string(ENTER));
-    EXPECT_EQ(
-        handed_over(detail::read_terminal(terminal.slave(), buffer.data(), RECORD_CAPACITY, state),
-                    buffer),
-        "#\r\n");
-  } else {
-    EXPECT_EQ(
-        handed_over(detail::read_terminal(terminal.slave(), buffer.data(), RECORD_CAPACITY, state),
-                    buffer),
-        c.next_read);
+    terminal.type("#\n");
+  }
+  return handed_over(detail::read_terminal(terminal.slave(), buffer.data(), RECORD_CAPACITY, state),
+                     buffer);
+}
+
+// read_after_drop in a child process whose poll fails.
+std::string read_after_drop_without_poll(const PseudoTerminal& terminal, const DiscardCase& c) {
+  Pipe report = make_pipe();
+  const pid_t child = ::fork();
+  if (child < 0) {
+    return "<cannot fork>";
+  }
+  if (child == 0) {
+    report.read_end.reset();
+    const rlimit no_files{0, 0};
+    const std::string next = ::setrlimit(RLIMIT_NOFILE, &no_files) == 0
+                                 ? read_after_drop(terminal, c)
+                                 : "<cannot limit the open files>";
+    (void)test_support::write_all(report.write_end.get(), next);
+    ::_exit(0);
+  }
+  report.write_end.reset();
+  std::string next;
+  std::array<char, 256> chunk{};
+  for (ssize_t count = 0;
+       (count = ::read(report.read_end.get(), chunk.data(), chunk.size())) > 0;) {
+    next.append(chunk.data(), static_cast<size_t>(count));
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return next;
+}
+
+// Every case in every setting, but the end-of-file key's outside canonical mode, where it is an
+// ordinary byte.
+std::vector<std::tuple<DiscardCase, DiscardSetting>> discard_runs() {
+  std::vector<std::tuple<DiscardCase, DiscardSetting>> runs;
+  for (const DiscardCase& c : DISCARD_CASES) {
+    for (const DiscardSetting& setting : DISCARD_SETTINGS) {
+      if (!c.canonical_only || setting.mode == test_support::TerminalMode::CANONICAL) {
+        runs.emplace_back(c, setting);
+      }
+    }
+  }
+  return runs;
+}
+
+class DiscardTypedLine : public testing::TestWithParam<std::tuple<DiscardCase, DiscardSetting>> {};
+
+TEST_P(DiscardTypedLine, DropsTheRestOfTheLineOnly) {
+  const auto& [c, setting] = GetParam();
+  const PseudoTerminal terminal;
+  ASSERT_TRUE(test_support::set_terminal_mode(terminal.slave(), setting.mode));
+  terminal.type(c.typed);
+  if (setting.mode != test_support::TerminalMode::CANONICAL) {
+    ASSERT_TRUE(wait_until_held(terminal.slave(), c.typed.size()));
+  }
+  const std::string next = setting.poll_denied ? read_after_drop_without_poll(terminal, c)
+                                               : read_after_drop(terminal, c);
+  EXPECT_EQ(next, c.next_read.empty() ? "#\r\n" : c.next_read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DiscardTypedLine, testing::ValuesIn(discard_runs()),
+                         [](const auto& param_info) {
+                           return std::string(std::get<0>(param_info.param).name) + "_" +
+                                  std::get<1>(param_info.param).name;
+                         });
+
+// Outside canonical mode (raw, -icanon) a read gives what has been typed so far: the lines
+// typed ahead are handed over one per read all the same, and a line is gathered until its LF.
+const TerminalCase UNCOOKED_CASES[] = {
+    {"LinesTypedAheadComeOnePerRead", "d\n100\nx\n", {"d\r\n", "100\r\n", "x\r\n"}},
+    {"EmptyLine", "\n", {"\r\n"}},
+    {"LongestFittingLineEndsInCrLf",
+     line_of(LONGEST_FITTING_LINE) + "\n",
+     {line_of(LONGEST_FITTING_LINE) + "\r\n"}},
+    {"OneCharacterLongerHoldsTheLfForTheNextRead",
+     line_of(LONGEST_FITTING_LINE + 1) + "\nyz\n",
+     {line_of(LONGEST_FITTING_LINE + 1) + "\r", "\n", "yz\r\n"}},
+    {"LineLongerThanTheCapacityComesInPieces",
+     line_of(RECORD_CAPACITY) + "\nd\n",
+     {line_of(RECORD_CAPACITY), "\r\n", "d\r\n"}},
+    {"EndOfFileKeyIsAnOrdinaryByte", "ab" + std::string(END_OF_FILE_KEY) + "\n", {"ab\x04\r\n"}},
+};
+
+const test_support::TerminalMode UNCOOKED_MODES[] = {
+    test_support::TerminalMode::RAW, test_support::TerminalMode::NOT_CANONICAL,
+    test_support::TerminalMode::NOT_CANONICAL_NO_MINIMUM};
+
+std::string mode_name(test_support::TerminalMode mode) {
+  switch (mode) {
+    case test_support::TerminalMode::CANONICAL:
+      return "Canonical";
+    case test_support::TerminalMode::RAW:
+      return "Raw";
+    case test_support::TerminalMode::NOT_CANONICAL:
+      return "NotCanonical";
+    case test_support::TerminalMode::NOT_CANONICAL_NO_MINIMUM:
+      return "NotCanonicalNoMinimum";
+  }
+  return "?";
+}
+
+// A pseudo-terminal in a mode outside canonical mode, read as the services read it.
+struct UncookedReader {
+  explicit UncookedReader(test_support::TerminalMode mode) {
+    EXPECT_TRUE(test_support::set_terminal_mode(terminal.slave(), mode));
+  }
+  int32_t read() {
+    return detail::read_terminal(terminal.slave(), buffer.data(), RECORD_CAPACITY, state);
+  }
+  std::string read_text() { return handed_over(read(), buffer); }
+
+  PseudoTerminal terminal;
+  detail::TerminalState state;
+  std::array<uint8_t, RECORD_CAPACITY> buffer{};
+};
+
+class UncookedTerminal : public testing::TestWithParam<test_support::TerminalMode> {};
+
+TEST_P(UncookedTerminal, PresentsTypedLinesAsAConsoleDoes) {
+  UncookedReader reader(GetParam());
+  for (const TerminalCase& c : UNCOOKED_CASES) {
+    SCOPED_TRACE(c.name);
+    // The spare lines end in LF: a raw terminal leaves a CR as it is.
+    std::string typed = c.typed;
+    for (size_t i = 0; i < c.reads.size(); ++i) {
+      typed += "#\n";
+    }
+    reader.terminal.type(typed);
+    ASSERT_TRUE(wait_until_held(reader.terminal.slave(), typed.size()));
+    for (size_t i = 0; i < c.reads.size(); ++i) {
+      SCOPED_TRACE("read " + std::to_string(i));
+      EXPECT_EQ(reader.read_text(), c.reads[i]);
+    }
+    EXPECT_FALSE(reader.state.held_line_feed);
+    // The spare lines, which the next case must not see.
+    for (size_t i = 0; i < c.reads.size(); ++i) {
+      EXPECT_EQ(reader.read_text(), "#\r\n");
+    }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, DiscardTypedLine, testing::ValuesIn(DISCARD_CASES),
-                         case_name<DiscardCase>);
+// Keys typed while the read waits: the line goes on until its LF, and a terminal whose read
+// waits for no byte (VMIN 0) is waited for, its empty reads no end of the input.
+TEST_P(UncookedTerminal, WaitsForTheRestOfTheLine) {
+  UncookedReader reader(GetParam());
+  reader.terminal.type("10");
+  ASSERT_TRUE(wait_until_held(reader.terminal.slave(), 2));
+  std::thread typist([&reader] {
+    std::this_thread::sleep_for(SETTLE_TIME);
+    reader.terminal.type("0\n");
+  });
+  const std::string line = reader.read_text();
+  typist.join();
+  EXPECT_EQ(line, "100\r\n");
+}
+
+// The other side goes away: what was typed of the last line comes without a line end, as after
+// the end-of-file key, and then the end of the input.
+TEST_P(UncookedTerminal, HangUpHandsOverTheUnfinishedLineThenEnds) {
+  UncookedReader reader(GetParam());
+  reader.terminal.type("d\nab");
+  ASSERT_TRUE(wait_until_held(reader.terminal.slave(), 4));
+  EXPECT_EQ(reader.read_text(), "d\r\n");
+  reader.terminal.hang_up();
+  EXPECT_EQ(reader.read_text(), "ab");
+  EXPECT_EQ(reader.read(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, UncookedTerminal, testing::ValuesIn(UNCOOKED_MODES),
+                         [](const auto& param_info) { return mode_name(param_info.param); });
 
 // A process that lost its terminal to the session (a background group left behind by a shell
 // that has gone) gets EIO from every read of it: that is the end of its input too.
@@ -561,6 +759,113 @@ TEST(ReadTerminal, ClosedDescriptorIsAFailedRead) {
   EXPECT_EQ(detail::read_terminal(closed_descriptor(), buffer.data(), RECORD_CAPACITY, state),
             READ_FAILED);
 }
+
+// --- Packets
+
+// A connected pair of UNIX sockets of `type`: the test sends on `peer` what the code under test
+// reads from `reader`.
+struct SocketPair {
+  Descriptor reader;
+  Descriptor peer;
+};
+
+SocketPair make_socket_pair(int type) {
+  std::array<int, 2> ends{-1, -1};
+  if (::socketpair(AF_UNIX, type, 0, ends.data()) != 0) {
+    ADD_FAILURE() << "cannot make a socket pair";
+    return {};
+  }
+  return {test_support::lifted(ends[0]), test_support::lifted(ends[1])};
+}
+
+TEST(DeliversPackets, OnlyDatagramAndSequencedPacketSocketsDo) {
+  EXPECT_TRUE(detail::delivers_packets(make_socket_pair(SOCK_DGRAM).reader.get()));
+  EXPECT_TRUE(detail::delivers_packets(make_socket_pair(SOCK_SEQPACKET).reader.get()));
+  EXPECT_FALSE(detail::delivers_packets(make_socket_pair(SOCK_STREAM).reader.get()));
+  EXPECT_FALSE(detail::delivers_packets(make_pipe().read_end.get()));
+  EXPECT_FALSE(detail::delivers_packets(make_file("d\n").get()));
+}
+
+// `size` bytes of a line-free pattern that shows where a piece came from.
+std::string packet_bytes(size_t size, char first) {
+  std::string bytes(size, ' ');
+  for (size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<char>(first + static_cast<char>(i % 23));
+  }
+  return bytes;
+}
+
+// Reads `reader` with read_packets until the end of the input; the pieces handed over.
+std::vector<std::string> read_all_packets(int reader) {
+  detail::KeptInput kept;
+  std::array<uint8_t, RECORD_CAPACITY> buffer{};
+  std::vector<std::string> pieces;
+  for (;;) {
+    const int32_t count = detail::read_packets(reader, buffer.data(), RECORD_CAPACITY, kept);
+    if (count <= 0) {
+      EXPECT_EQ(count, 0);
+      return pieces;
+    }
+    pieces.push_back(handed_over(count, buffer));
+  }
+}
+
+// Every piece is 132 bytes but the last of each packet, which ends with the packet.
+std::vector<std::string> pieces_of(const std::vector<std::string>& packets) {
+  std::vector<std::string> pieces;
+  for (const std::string& packet : packets) {
+    for (size_t from = 0; from < packet.size(); from += RECORD_CAPACITY) {
+      pieces.push_back(packet.substr(from, RECORD_CAPACITY));
+    }
+  }
+  return pieces;
+}
+
+class ReadPackets : public testing::TestWithParam<int> {};
+
+// A packet larger than one read, one larger than the room a packet usually gets, and a short
+// one: each is handed over whole, in pieces of the capacity, and none is mixed with the next.
+TEST_P(ReadPackets, HandsOverEveryPacketWholeInPiecesOfTheCapacity) {
+  const SocketPair sockets = make_socket_pair(GetParam());
+  const int send_size = 1 << 20;
+  ::setsockopt(sockets.peer.get(), SOL_SOCKET, SO_SNDBUF, &send_size, sizeof send_size);
+  const std::vector<std::string> packets = {
+      "d\n" + std::string(LONGEST_FITTING_LINE, ' ') + "100\n", packet_bytes(70'000, 'A'), "x\n"};
+  for (const std::string& packet : packets) {
+    ASSERT_EQ(::send(sockets.peer.get(), packet.data(), packet.size(), 0),
+              static_cast<ssize_t>(packet.size()));
+  }
+  // The end of the input after the packets: the peer's close ends a sequenced-packet socket,
+  // and a datagram socket ends where its reading is shut.
+  ::shutdown(sockets.reader.get(), SHUT_RD);
+  EXPECT_EQ(read_all_packets(sockets.reader.get()), pieces_of(packets));
+}
+
+TEST_P(ReadPackets, WaitsOnANonBlockingSocketUntilAPacketArrives) {
+  const SocketPair sockets = make_socket_pair(GetParam());
+  ::fcntl(sockets.reader.get(), F_SETFL, ::fcntl(sockets.reader.get(), F_GETFL) | O_NONBLOCK);
+  const std::string packet = std::string(140, ' ') + "12.5\n";
+  std::thread sender([&] {
+    std::this_thread::sleep_for(SETTLE_TIME);
+    (void)::send(sockets.peer.get(), packet.data(), packet.size(), 0);
+  });
+  detail::KeptInput kept;
+  std::array<uint8_t, RECORD_CAPACITY> buffer{};
+  const int32_t first =
+      detail::read_packets(sockets.reader.get(), buffer.data(), RECORD_CAPACITY, kept);
+  sender.join();
+  EXPECT_EQ(handed_over(first, buffer), packet.substr(0, RECORD_CAPACITY));
+  EXPECT_EQ(
+      handed_over(detail::read_packets(sockets.reader.get(), buffer.data(), RECORD_CAPACITY, kept),
+                  buffer),
+      packet.substr(RECORD_CAPACITY));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sockets, ReadPackets, testing::Values(SOCK_DGRAM, SOCK_SEQPACKET),
+                         [](const testing::TestParamInfo<int>& param_info) {
+                           return std::string(param_info.param == SOCK_DGRAM ? "Datagram"
+                                                                             : "SequencedPacket");
+                         });
 
 // --- Writes
 

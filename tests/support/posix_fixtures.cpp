@@ -1,7 +1,11 @@
 #include "tests/support/posix_fixtures.h"
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <pty.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -66,6 +70,46 @@ std::optional<Terminal> make_terminal() {
     return std::nullopt;
   }
   return result;
+}
+
+bool set_terminal_mode(int slave, TerminalMode mode) {
+  termios settings{};
+  if (::tcgetattr(slave, &settings) != 0) {
+    return false;
+  }
+  switch (mode) {
+    case TerminalMode::CANONICAL:
+      return true;
+    case TerminalMode::RAW:
+      ::cfmakeraw(&settings);
+      break;
+    case TerminalMode::NOT_CANONICAL:
+    case TerminalMode::NOT_CANONICAL_NO_MINIMUM:
+      settings.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+      settings.c_cc[VMIN] = mode == TerminalMode::NOT_CANONICAL ? 1 : 0;
+      settings.c_cc[VTIME] = 0;
+      break;
+  }
+  return ::tcsetattr(slave, TCSANOW, &settings) == 0;
+}
+
+bool deny_poll() {
+  // Where there is no poll system call, the second test of ppoll stands in for it.
+#ifdef __NR_poll
+  constexpr unsigned POLL_CALL = __NR_poll;
+#else
+  constexpr unsigned POLL_CALL = __NR_ppoll;
+#endif
+  std::array<sock_filter, 5> filter = {{
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, POLL_CALL, 2, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_ppoll, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+  }};
+  const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 std::optional<TemporaryFile> make_temporary_file() {

@@ -39,6 +39,19 @@ struct Terminal {
 
 std::optional<Terminal> make_terminal();
 
+// How a program may have left its terminal's input: canonical, as make_terminal makes it; raw,
+// as `stty raw` (no line editing, no signal keys, CR not turned into LF, a read waits for one
+// byte); and with only canonical mode off, a read waiting for one byte or for none (VMIN 0).
+enum class TerminalMode { CANONICAL, RAW, NOT_CANONICAL, NOT_CANONICAL_NO_MINIMUM };
+
+// Sets the input mode of the terminal `slave`, echo and output processing staying off; false
+// when the terminal refuses.
+bool set_terminal_mode(int slave, TerminalMode mode);
+
+// Makes poll and ppoll fail with EPERM from now on, in this process and in what it executes,
+// as a sandbox that forbids them does (a seccomp filter); false when the filter is refused.
+bool deny_poll();
+
 // A temporary file open for reading and writing, and its path, which the caller removes.
 struct TemporaryFile {
   Descriptor descriptor;
