@@ -7,6 +7,7 @@
 
 #include "startup/fp_traps.h"
 #include "tests/support/death_test_text.h"
+#include "tests/support/emulation.h"
 #include "tests/support/report_text.h"
 #include "tests/support/trap_start_up.h"
 
@@ -15,6 +16,10 @@
 // masked by start-up; their cases unmask them first, as a filter must still name them.
 namespace {
 
+// The processor's own exceptions, on x86 (the SSE unit of x86-64 and the x87 unit of 32-bit
+// x86), whose traps start-up enables everywhere; other processors may have none (many ARM
+// cores), and there check_fp_result finds an overflowing product by its value.
+#if defined(__x86_64__) || defined(__i386__)
 volatile float left = 0.0f;
 volatile float right = 0.0f;
 volatile float result = 0.0f;
@@ -32,11 +37,9 @@ void divide(float numerator, float denominator) {
 // Nine loads onto the eight registers of the x87 stack: an invalid operation with the stack
 // fault flag, raised at the wait that follows.
 void overfill_x87_stack() {
-#if defined(__x86_64__) || defined(__i386__)
   __asm__ volatile(
       "fld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfwait" ::
           : "memory");
-#endif
 }
 
 struct TrapCase {
@@ -61,7 +64,7 @@ const TrapCase TRAP_CASES[] = {
 
 class TrappedException : public testing::TestWithParam<TrapCase> {
  protected:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, test_support::DEATH_TEST_STYLE); }
 };
 
 TEST_P(TrappedException, GivesTheReportOfItsKind) {
@@ -85,9 +88,11 @@ INSTANTIATE_TEST_SUITE_P(Exceptions, TrappedException, testing::ValuesIn(TRAP_CA
                            return std::string(case_info.param.name);
                          });
 
+#endif
+
 // Where no trap caught an overflowing product, its infinite value takes the trap's path.
 TEST(InfiniteResult, TakesTheTrapsPathWithTheOverflowReport) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, test_support::DEATH_TEST_STYLE);
   EXPECT_EXIT(
       {
         test_support::start_console_and_traps();
