@@ -73,8 +73,8 @@ inline constexpr uint64_t DOUBLE_ESTIMATE_MARGIN = 256;
   // The kept bits hold the leading bit, which adds one to the exponent field below it; the one
   // added may carry on into the exponent, as it should.
   const uint64_t kept = high >> DROPPED_IN_HIGH;
-  const auto field_below = static_cast<uint64_t>(leading + detail::DOUBLE_EXPONENT_BIAS - 1);
-  bits = (field_below << detail::DOUBLE_FRACTION_BITS) + kept + (dropped > HALF ? 1 : 0);
+  const auto field_below = static_cast<uint64_t>(leading + DOUBLE_EXPONENT_BIAS - 1);
+  bits = (field_below << DOUBLE_FRACTION_BITS) + kept + (dropped > HALF ? 1 : 0);
   return true;
 }
 

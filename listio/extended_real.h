@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "listio/extended_format.h"
+#include "listio/float_traits.h"
 #include "listio/power_tables.h"
 #include "listio/uint128.h"
 
@@ -42,14 +43,10 @@ inline constexpr int32_t PRODUCT_EXPONENT_FLOOR = 16319;
 // accumulator is set.
 inline constexpr int32_t PRODUCT_EXPONENT_OFFSET = EXTENDED_EXPONENT_BIAS - 1;
 
-inline constexpr int32_t DOUBLE_FRACTION_BITS = 52;
-inline constexpr int32_t DOUBLE_EXPONENT_BIAS = 1023;
 inline constexpr int32_t DOUBLE_MAX_EXPONENT = 1024;   // unbiased exponents from here overflow
 inline constexpr int32_t DOUBLE_MIN_EXPONENT = -1023;  // unbiased exponents to here are subnormal
 // Unbiased exponents below this give zero.
 inline constexpr int32_t DOUBLE_ZERO_EXPONENT = -1076;
-inline constexpr uint64_t DOUBLE_FRACTION_MASK = (uint64_t{1} << DOUBLE_FRACTION_BITS) - 1;
-inline constexpr uint64_t DOUBLE_INFINITY_BITS = uint64_t{0x7FF} << DOUBLE_FRACTION_BITS;
 // Significand bits 79 to 27 are kept; in `high` they are bits 63 to 11.
 inline constexpr int32_t DOUBLE_CUT_SHIFT =
     EXTENDED_SIGNIFICAND_BITS - WORD_BITS - (DOUBLE_FRACTION_BITS + 1);
@@ -326,7 +323,7 @@ constexpr DoubleResult round_to_double(ExtendedReal x) {
   const int32_t unrounded_exponent = x.exponent - EXTENDED_EXPONENT_BIAS;
   int32_t exponent = unrounded_exponent;
   uint64_t kept = detail::cut_to_double(x.high, x.low);
-  if (kept >> (detail::DOUBLE_FRACTION_BITS + 1) != 0) {
+  if (kept >> (DOUBLE_FRACTION_BITS + 1) != 0) {
     kept >>= 1;
     ++exponent;
   }
@@ -342,11 +339,10 @@ constexpr DoubleResult round_to_double(ExtendedReal x) {
             DoubleStatus::UNDERFLOW};
   }
   if (exponent >= detail::DOUBLE_MAX_EXPONENT) {
-    return {std::bit_cast<double>(detail::DOUBLE_INFINITY_BITS), DoubleStatus::OVERFLOW};
+    return {std::bit_cast<double>(DOUBLE_INFINITY_BITS), DoubleStatus::OVERFLOW};
   }
-  const auto biased = static_cast<uint64_t>(exponent + detail::DOUBLE_EXPONENT_BIAS);
-  return {std::bit_cast<double>(biased << detail::DOUBLE_FRACTION_BITS |
-                                (kept & detail::DOUBLE_FRACTION_MASK)),
+  const auto biased = static_cast<uint64_t>(exponent + DOUBLE_EXPONENT_BIAS);
+  return {std::bit_cast<double>(biased << DOUBLE_FRACTION_BITS | (kept & DOUBLE_FRACTION_MASK)),
           DoubleStatus::EXACT_OR_ROUNDED};
 }
 
@@ -354,11 +350,11 @@ constexpr DoubleResult round_to_double(ExtendedReal x) {
 // value, unbiased exponent -1022 to 1023 after the carry: the same cut, without the range tests.
 constexpr uint64_t normal_double_bits(ExtendedReal x) {
   const uint64_t kept = detail::cut_to_double(x.high, x.low);
-  const auto carry = static_cast<int32_t>(kept >> (detail::DOUBLE_FRACTION_BITS + 1));
-  const auto biased = static_cast<uint64_t>(x.exponent - EXTENDED_EXPONENT_BIAS +
-                                            detail::DOUBLE_EXPONENT_BIAS + carry);
+  const auto carry = static_cast<int32_t>(kept >> (DOUBLE_FRACTION_BITS + 1));
+  const auto biased =
+      static_cast<uint64_t>(x.exponent - EXTENDED_EXPONENT_BIAS + DOUBLE_EXPONENT_BIAS + carry);
   // A carry leaves 2^53, whose fraction bits are zero either way.
-  return (biased << detail::DOUBLE_FRACTION_BITS) | (kept & detail::DOUBLE_FRACTION_MASK);
+  return (biased << DOUBLE_FRACTION_BITS) | (kept & DOUBLE_FRACTION_MASK);
 }
 
 }  // namespace listio

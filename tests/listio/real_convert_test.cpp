@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "listio/double_estimate.h"
+#include "listio/exact_conversion.h"
 #include "listio/extended_real.h"
+#include "listio/number_reader.h"
 #include "listio/power_tables.h"
 #include "runtime/message_table.h"
 
@@ -54,9 +56,13 @@ Scanned scan(std::string_view text) {
   scanned.text = std::make_unique<uint8_t[]>(text.size());
   std::memcpy(scanned.text.get(), text.data(), text.size());
   scanned.result = scan_number(scanned.text.get(), static_cast<int32_t>(text.size()));
-  std::array<uint8_t, STORED_DIGITS> digits{};
-  const int32_t count = copy_stored_digits(scanned.result, digits.data());
-  scanned.digits.assign(digits.begin(), digits.begin() + count);
+  const ScanResult& number = scanned.result;
+  for (int32_t i = 0; i < number.integer_count; ++i) {
+    scanned.digits.push_back(static_cast<uint8_t>(number.integer_digits[i] - '0'));
+  }
+  for (int32_t i = 0; i < number.fraction_count; ++i) {
+    scanned.digits.push_back(static_cast<uint8_t>(number.fraction_digits[i] - '0'));
+  }
   return scanned;
 }
 
@@ -1201,10 +1207,10 @@ ExtendedReal nearest_extended(int32_t n, bool negative) {
 uint64_t nearest_double_bits(int32_t k) {
   // 10^23 lies halfway between two binary64 values.
   const RoundedPower power =
-      nearest_power(k < 0 ? -k : k, detail::DOUBLE_FRACTION_BITS + 1, k < 0, true);
-  const auto fraction = static_cast<uint64_t>(power.significand) & detail::DOUBLE_FRACTION_MASK;
-  return static_cast<uint64_t>(power.exponent + detail::DOUBLE_EXPONENT_BIAS)
-             << detail::DOUBLE_FRACTION_BITS |
+      nearest_power(k < 0 ? -k : k, DOUBLE_FRACTION_BITS + 1, k < 0, true);
+  const auto fraction = static_cast<uint64_t>(power.significand) & DOUBLE_FRACTION_MASK;
+  return static_cast<uint64_t>(power.exponent + DOUBLE_EXPONENT_BIAS)
+             << DOUBLE_FRACTION_BITS |
          fraction;
 }
 
@@ -1489,8 +1495,7 @@ uint64_t exact_double_bits(DecimalProduct product) {
     product.integer /= 10;
     ++product.exponent;
   }
-  const auto count = static_cast<int32_t>(std::to_string(product.integer).size());
-  return bits_of(convert_exactly({product.integer, count, product.exponent}).value);
+  return bits_of(convert_exactly(product.integer, product.exponent).value);
 }
 
 uint64_t multiply_modulo(uint64_t a, uint64_t b, uint64_t modulus) {
