@@ -1,8 +1,11 @@
 #include "listio/real_convert.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "listio/byte_order.h"
 #include "listio/conversion_shortcuts.h"
 #include "listio/exact_conversion.h"
 #include "listio/float_traits.h"
@@ -11,17 +14,46 @@
 
 namespace listio {
 
-static constexpr RealConversion accepted(float value) {
-  return {true, runtime::ErrorCode::INVALID_REAL, value};
+// A RealConversion as the steps of the conversion give it: the flag and the code as one word,
+// laid out as the first eight bytes of RealConversion, and the value. Built field by field, a
+// RealConversion is stored in parts and loaded whole where the steps' results meet, which costs
+// 10 to 15 instructions a text on the number_bench sets; the entries unpack this at their end.
+static_assert(offsetof(RealConversion, error) == sizeof(uint32_t) &&
+              offsetof(RealConversion, value) == sizeof(uint64_t));
+constexpr int32_t OK_SHIFT = field_shift_in_word(offsetof(RealConversion, ok), sizeof(bool));
+constexpr int32_t ERROR_SHIFT =
+    field_shift_in_word(offsetof(RealConversion, error), sizeof(runtime::ErrorCode));
+
+struct PackedConversion {
+  uint64_t head;  // the flag at OK_SHIFT, the code at ERROR_SHIFT
+  float value;
+
+  bool ok() const { return ((head >> OK_SHIFT) & 1) != 0; }
+  runtime::ErrorCode error() const {
+    return static_cast<runtime::ErrorCode>(static_cast<uint32_t>(head >> ERROR_SHIFT));
+  }
+  RealConversion unpacked(int32_t length = 0) const {
+    RealConversion conversion;
+    std::memcpy(static_cast<void*>(&conversion), &head, sizeof head);
+    conversion.value = value;
+    conversion.length = length;
+    return conversion;
+  }
+};
+
+static constexpr PackedConversion accepted(float value) {
+  return {uint64_t{1} << OK_SHIFT |
+              uint64_t{static_cast<uint32_t>(runtime::ErrorCode::INVALID_REAL)} << ERROR_SHIFT,
+          value};
 }
 
-static constexpr RealConversion refused(runtime::ErrorCode error) {
-  return {false, error, 0.0f};
+static constexpr PackedConversion refused(runtime::ErrorCode error) {
+  return {uint64_t{static_cast<uint32_t>(error)} << ERROR_SHIFT, 0.0f};
 }
 
 // A magnitude that a shortcut gave, with the checks in the order of check_range (a shortcut
 // never meets a binary64 overflow).
-static RealConversion accept_single(bool whole, bool negative, uint32_t bits) {
+static PackedConversion accept_single(bool whole, bool negative, uint32_t bits) {
   if (!whole) {
     return refused(runtime::ErrorCode::INVALID_REAL);
   }
@@ -33,7 +65,7 @@ static RealConversion accept_single(bool whole, bool negative, uint32_t bits) {
 
 // The checks after convert_exactly, in their order: binary64 overflow, then the text as a
 // whole, then the single-precision range; the value is then rounded to binary32.
-static RealConversion check_range(bool whole, bool negative, DoubleResult magnitude) {
+static PackedConversion check_range(bool whole, bool negative, DoubleResult magnitude) {
   if (magnitude.status == DoubleStatus::OVERFLOW) {
     return refused(runtime::ErrorCode::REAL_INDEFINITE);
   }
@@ -50,10 +82,10 @@ static RealConversion check_range(bool whole, bool negative, DoubleResult magnit
 
 // The exact path and the checks, with N's trailing zeros dropped first (the cut digits of a
 // scanned number have none left below 2^64). Out of line: the shortcuts take most numbers.
-[[gnu::noinline]] static RealConversion convert_by_exact_path(uint64_t integer,
-                                                              uint64_t integer_high,
-                                                              int64_t exponent, bool negative,
-                                                              bool whole) {
+[[gnu::noinline]] static PackedConversion convert_by_exact_path(uint64_t integer,
+                                                                uint64_t integer_high,
+                                                                int64_t exponent, bool negative,
+                                                                bool whole) {
   if (integer_high == 0) {
     int32_t count = MAX_DIGITS_IN_64_BITS + 1;  // a bound: a value not 0 stops at its last digit
     drop_trailing_zeros(integer, count, exponent);
@@ -64,7 +96,7 @@ static RealConversion check_range(bool whole, bool negative, DoubleResult magnit
 }
 
 // The one conversion of a number read: zero, then each shortcut in turn, else the exact path.
-static RealConversion convert_number(const DecimalNumber& number) {
+static PackedConversion convert_number(const DecimalNumber& number) {
   if (number.integer == 0 && number.integer_high == 0) {
     return accept_single(number.whole, number.negative, 0);  // whatever the exponent
   }
@@ -92,12 +124,13 @@ static RealConversion convert_number(const DecimalNumber& number) {
 
 // A text that is not a plain number, read and converted. Out of line: plain numbers, which the
 // caller reads and converts itself, are far more common.
-[[gnu::noinline]] static RealConversion convert_scanned_text(const uint8_t* text, int32_t length) {
+[[gnu::flatten, gnu::noinline]] static PackedConversion convert_scanned_text(const uint8_t* text,
+                                                                             int32_t length) {
   return convert_number(read_scanned_number(text, length));
 }
 
 // Reads the number, then converts it: a plain number at once, any other text scanned.
-static RealConversion convert_text(const uint8_t* text, int32_t length) {
+static PackedConversion convert_text(const uint8_t* text, int32_t length) {
   DecimalNumber number;
   if (read_plain_text(text, length, number)) {
     return convert_number(number);
@@ -109,7 +142,7 @@ static RealConversion convert_text(const uint8_t* text, int32_t length) {
 // conversion into a caller's loop (the benchmark's, the fuzzer's) on some builds and not others.
 [[gnu::flatten, gnu::noinline]] RealConversion convert_real_text(const uint8_t* text,
                                                                  int32_t length) {
-  return convert_text(text, length);
+  return convert_text(text, length).unpacked();
 }
 
 // Out of line, so that the report's frame is not set up for every conversion.
@@ -118,16 +151,15 @@ static RealConversion convert_text(const uint8_t* text, int32_t length) {
 }
 
 [[gnu::flatten]] void convert_real(const uint8_t* text, int32_t length, float* real) {
-  const RealConversion conversion = convert_text(text, length);
-  if (!conversion.ok) {
-    refuse(conversion.error);
+  const PackedConversion conversion = convert_text(text, length);
+  if (!conversion.ok()) {
+    refuse(conversion.error());
   }
   *real = conversion.value;
 }
 
-[[gnu::flatten]] TerminatedRealConversion convert_terminated_real(const uint8_t* text,
-                                                                  const uint8_t* stop,
-                                                                  uint8_t terminator) {
+[[gnu::flatten]] RealConversion convert_terminated_real(const uint8_t* text, const uint8_t* stop,
+                                                        uint8_t terminator) {
   DecimalNumber number;
   number.integer_high = 0;
   number.whole = true;
@@ -135,14 +167,14 @@ static RealConversion convert_text(const uint8_t* text, int32_t length) {
   if (end == nullptr || end == stop || *end != terminator) {
     return {};
   }
-  const RealConversion conversion = convert_number(number);
-  return {static_cast<int32_t>(end - text), conversion.ok, conversion.error, conversion.value};
+  return convert_number(number).unpacked(static_cast<int32_t>(end - text));
 }
 
 RealConversion convert_real_text_exactly(const uint8_t* text, int32_t length) {
   const DecimalNumber number = read_scanned_number(text, length);
   return convert_by_exact_path(number.integer, number.integer_high, number.exponent,
-                               number.negative, number.whole);
+                               number.negative, number.whole)
+      .unpacked();
 }
 
 }  // namespace listio

@@ -16,16 +16,13 @@ struct RealConversion {
   bool ok = false;
   runtime::ErrorCode error = runtime::ErrorCode::INVALID_REAL;
   float value = 0.0f;
+  // Bytes of the number before its terminator, for convert_terminated_real; 0 when it converted
+  // nothing, and for the other entries.
+  int32_t length = 0;
 };
 
-// The conversion of a number its terminator follows, with the number's length: 0 when nothing
-// was converted.
-struct TerminatedRealConversion {
-  int32_t length = 0;
-  bool ok = false;
-  runtime::ErrorCode error = runtime::ErrorCode::INVALID_REAL;
-  float value = 0.0f;
-};
+// The name by which the statement reader knows convert_terminated_real's result.
+using TerminatedRealConversion = RealConversion;
 
 // Converts the `length` bytes (at least 1) of a plain list-directed value to single precision.
 // Never raises; reads no byte outside the text. The shortcuts it takes for common numbers give
@@ -42,8 +39,8 @@ void convert_real(const uint8_t* text, int32_t length, float* real);
 // it, as the value scanner meets an amount on a line of its own. Length 0, with nothing
 // converted, for any other bytes, which may still hold a value of another form. Reads no byte
 // at or past `stop`.
-TerminatedRealConversion convert_terminated_real(const uint8_t* text, const uint8_t* stop,
-                                                 uint8_t terminator);
+RealConversion convert_terminated_real(const uint8_t* text, const uint8_t* stop,
+                                       uint8_t terminator);
 
 // The conversion of convert_real_text along the exact path alone, without a shortcut: the
 // definition of the result.
