@@ -100,7 +100,8 @@ inline bool exact_wide_product(uint64_t integer, int64_t exponent, uint32_t& bit
     return false;
   }
   const uint64_t product = integer * POWERS_OF_TEN[static_cast<size_t>(exponent)];
-  bits = round_to_float_bits(normal_double_bits(digits_to_extended(product)));
+  bits = round_to_float_bits(
+      std::bit_cast<uint64_t>(round_to_double(digits_to_extended(product)).value));
   return true;
 }
 
@@ -198,8 +199,8 @@ inline bool wide_estimate(Uint128 integer, int64_t exponent, uint32_t& bits) {
   if (exponent == 0) {
     return false;
   }
-  const auto high = static_cast<uint64_t>(integer >> detail::HALF_BITS);
-  const int32_t shift = high == 0 ? 0 : detail::HALF_BITS - std::countl_zero(high);
+  const auto high = static_cast<uint64_t>(integer >> detail::UINT128_HALF_BITS);
+  const int32_t shift = high == 0 ? 0 : detail::UINT128_HALF_BITS - std::countl_zero(high);
   uint64_t double_bits = 0;
   if (!estimate_double_bits(static_cast<uint64_t>(integer >> shift), exponent, double_bits)) {
     return false;

@@ -42,28 +42,28 @@ inline constexpr uint64_t DOUBLE_ESTIMATE_MARGIN = 256;
   if (exponent < DOUBLE_POWERS_FIRST || exponent > DOUBLE_POWERS_LAST) {
     return false;
   }
-  constexpr int32_t HALF_BITS = detail::HALF_BITS;
   const WidePower& power = WIDE_POWERS[static_cast<size_t>(exponent - DOUBLE_POWERS_FIRST)];
   const int32_t zeros = std::countl_zero(integer);
   const uint64_t normalized = integer << zeros;
   // The top 128 bits of the 192-bit product, at least 2^126.
-  Uint128 estimate =
-      Uint128{normalized} * power.high + ((Uint128{normalized} * power.low) >> HALF_BITS);
+  Uint128 estimate = Uint128{normalized} * power.high +
+                     ((Uint128{normalized} * power.low) >> detail::UINT128_HALF_BITS);
   // The power of two of the estimate's leading bit, once the estimate is normalized.
-  int32_t leading = power.exponent + HALF_BITS - zeros;
-  if (estimate >> (2 * HALF_BITS - 1) == 0) {
+  int32_t leading = power.exponent + detail::UINT128_HALF_BITS - zeros;
+  if (estimate >> (2 * detail::UINT128_HALF_BITS - 1) == 0) {
     estimate <<= 1;
     --leading;
   }
-  const auto high = static_cast<uint64_t>(estimate >> HALF_BITS);
+  const auto high = static_cast<uint64_t>(estimate >> detail::UINT128_HALF_BITS);
   const auto low = static_cast<uint64_t>(estimate);
   // The estimate's bits 48 to 74 are the 27 bits that the cut drops: bits 0 to 10 of `high`
   // and the top 16 of `low`.
   constexpr int32_t DROPPED_IN_HIGH = detail::DOUBLE_CUT_SHIFT;
-  constexpr int32_t DROPPED_IN_LOW = HALF_BITS - detail::WORD_BITS;
-  const uint64_t dropped =
-      (high & ((uint64_t{1} << DROPPED_IN_HIGH) - 1)) << detail::WORD_BITS | low >> DROPPED_IN_LOW;
-  constexpr uint64_t HALF = uint64_t{1} << (DROPPED_IN_HIGH + detail::WORD_BITS - 1);
+  constexpr int32_t DROPPED_IN_LOW = detail::UINT128_HALF_BITS - detail::SIGNIFICAND_WORD_BITS;
+  const uint64_t dropped = (high & ((uint64_t{1} << DROPPED_IN_HIGH) - 1))
+                               << detail::SIGNIFICAND_WORD_BITS |
+                           low >> DROPPED_IN_LOW;
+  constexpr uint64_t HALF = uint64_t{1} << (DROPPED_IN_HIGH + detail::SIGNIFICAND_WORD_BITS - 1);
   constexpr uint64_t THREE_QUARTERS = HALF + HALF / 2;
   constexpr uint64_t MARGIN = DOUBLE_ESTIMATE_MARGIN;
   if (dropped - (HALF - MARGIN) <= 2 * MARGIN ||

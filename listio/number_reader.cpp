@@ -254,7 +254,7 @@ DecimalNumber read_scanned_number(const uint8_t* text, int32_t length) {
   const ScanResult number = scan_number(text, length);
   const SignificantDigits digits = cut_digits(number);
   return {static_cast<uint64_t>(digits.integer),
-          static_cast<uint64_t>(digits.integer >> detail::HALF_BITS), digits.exponent,
+          static_cast<uint64_t>(digits.integer >> detail::UINT128_HALF_BITS), digits.exponent,
           number.negative, number.digits_found && number.end == length};
 }
 

@@ -27,7 +27,9 @@ struct DecimalNumber {
   bool negative;
   bool whole;
 
-  Uint128 wide_integer() const { return Uint128{integer_high} << detail::HALF_BITS | integer; }
+  Uint128 wide_integer() const {
+    return Uint128{integer_high} << detail::UINT128_HALF_BITS | integer;
+  }
 };
 
 // Significant digits the scanner stores; later digits only move the decimal exponent.

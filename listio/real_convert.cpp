@@ -92,7 +92,7 @@ static PackedConversion check_range(bool whole, bool negative, DoubleResult magn
   }
   return check_range(
       whole, negative,
-      convert_exactly(Uint128{integer_high} << detail::HALF_BITS | integer, exponent));
+      convert_exactly(Uint128{integer_high} << detail::UINT128_HALF_BITS | integer, exponent));
 }
 
 // The one conversion of a number read: zero, then each shortcut in turn, else the exact path.

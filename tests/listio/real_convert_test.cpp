@@ -749,19 +749,17 @@ std::string extended_text(const ExtendedReal& x) {
   return text.data();
 }
 
-// Compares both paths of the product with the schoolbook product; false after the first few
-// reported mismatches.
+// Compares the product with the schoolbook product; false after the first few reported
+// mismatches.
 bool products_match(const ExtendedReal& x, const ExtendedReal& y, int32_t& reported) {
   const ExtendedReal expected = schoolbook_multiply(x, y);
-  const ExtendedReal fast = multiply_extended(x, y);
-  const ExtendedReal general = detail::multiply_any(x, y);
-  if (fast == expected && general == expected) {
+  const ExtendedReal product = multiply_extended(x, y);
+  if (product == expected) {
     return true;
   }
   if (reported++ < 10) {
     ADD_FAILURE() << extended_text(x) << " * " << extended_text(y) << ": multiply_extended "
-                  << extended_text(fast) << ", multiply_any " << extended_text(general)
-                  << ", schoolbook " << extended_text(expected);
+                  << extended_text(product) << ", schoolbook " << extended_text(expected);
   }
   return false;
 }
@@ -913,10 +911,10 @@ TEST(ScaleByPowerOfTen, UsesOneTableEntryPerNonzeroOctalDigit) {
   EXPECT_EQ(scale_by_power_of_ten(one, 5200), EXTENDED_INFINITY);
 }
 
-// The way of plain numbers: for digit values of up to 80 bits and exponents of two octal digits,
-// the same products as the general scaling, at both ends of the significand and exponent ranges
-// the digits give and on random values.
-TEST(ScaleByPowerOfTen, SmallExponentsGiveTheGeneralProducts) {
+// For digit values of up to 80 bits and exponents of two octal digits: the product by the entry
+// of the low octal digit, then by that of the high one, the low 16 bits cleared first, at both
+// ends of the significand and exponent ranges the digits give and on random values.
+TEST(ScaleByPowerOfTen, SmallExponentsTakeTheEntriesOfTheirTwoOctalDigits) {
   std::mt19937_64 random(20261219);
   std::vector<ExtendedReal> values = {{LEADING, 0, BIAS},
                                       {LEADING, 0, BIAS + 79},
@@ -931,8 +929,20 @@ TEST(ScaleByPowerOfTen, SmallExponentsGiveTheGeneralProducts) {
   for (int32_t exponent = 1 - SMALL_DECIMAL_EXPONENT_LIMIT; exponent < SMALL_DECIMAL_EXPONENT_LIMIT;
        ++exponent) {
     for (const ExtendedReal& x : values) {
-      const ExtendedReal expected = scale_by_power_of_ten(x, exponent);
-      const ExtendedReal small = scale_by_small_power_of_ten(x, exponent);
+      const PowerTable& table = exponent > 0 ? POSITIVE_POWERS : NEGATIVE_POWERS;
+      const int32_t magnitude = exponent > 0 ? exponent : -exponent;
+      ExtendedReal expected = x;
+      if (exponent != 0) {
+        expected.low = 0;
+        if (magnitude % 8 != 0) {
+          expected = multiply_extended(expected, table[static_cast<size_t>(magnitude % 8 - 1)]);
+        }
+        if (magnitude / 8 != 0) {
+          expected = multiply_extended(
+              expected, table[static_cast<size_t>(POWERS_PER_OCTAL_DIGIT + magnitude / 8 - 1)]);
+        }
+      }
+      const ExtendedReal small = scale_by_power_of_ten(x, exponent);
       if (small != expected && mismatches++ < 10) {
         ADD_FAILURE() << extended_text(x) << " * 10^" << exponent << ": " << extended_text(small)
                       << ", expected " << extended_text(expected);
@@ -1017,9 +1027,10 @@ INSTANTIATE_TEST_SUITE_P(Table, RoundToDoubleCase, testing::ValuesIn(DOUBLE_CASE
                            return std::string(param_info.param.name);
                          });
 
-// The cut of normal_double_bits against round_to_double over the normal binary64 range: random
-// significands and the patterns of the table above, the carry out of bit 79 included.
-TEST(RoundToDouble, NormalDoubleBitsAgreeWithRoundToDoubleOnNormalValues) {
+// The cut of round_to_double over the normal binary64 range against the cut written out: bits 79
+// to 27 kept, one added when bit 26 and any of bits 0 to 24 are set, a carry moving the exponent.
+// Random significands and the patterns of the table above, the carry out of bit 79 included.
+TEST(RoundToDouble, NormalValuesAreCutTo53Bits) {
   std::mt19937_64 random(20261220);
   std::vector<ExtendedReal> values;
   for (const DoubleCase& c : DOUBLE_CASES) {
@@ -1037,7 +1048,13 @@ TEST(RoundToDouble, NormalDoubleBitsAgreeWithRoundToDoubleOnNormalValues) {
     if (expected.status != DoubleStatus::EXACT_OR_ROUNDED || expected.value == 0.0) {
       continue;  // outside the normal range
     }
-    ASSERT_EQ(normal_double_bits(x), bits_of(expected.value)) << extended_text(x);
+    const uint64_t kept = x.high >> 11;  // significand bits 27 to 79
+    const bool up = (x.high & bit(26)) != 0 && ((x.high & (bit(25) - 1)) | x.low) != 0;
+    const uint64_t cut = kept + (up ? 1 : 0);
+    const uint64_t carry = cut >> 53;
+    const uint64_t field = static_cast<uint64_t>(x.exponent - BIAS + 1023) + carry;
+    ASSERT_EQ((field << 52) | (cut & ((uint64_t{1} << 52) - 1)), bits_of(expected.value))
+        << extended_text(x);
   }
 }
 
@@ -1199,18 +1216,16 @@ RoundedPower nearest_power(int32_t n, int32_t bits, bool negative, bool ties_all
 
 ExtendedReal nearest_extended(int32_t n, bool negative) {
   const RoundedPower power = nearest_power(n, EXTENDED_SIGNIFICAND_BITS, negative, false);
-  return {static_cast<uint64_t>(power.significand >> detail::WORD_BITS),
+  return {static_cast<uint64_t>(power.significand >> detail::SIGNIFICAND_WORD_BITS),
           static_cast<uint16_t>(power.significand),
           static_cast<uint16_t>(EXTENDED_EXPONENT_BIAS + power.exponent)};
 }
 
 uint64_t nearest_double_bits(int32_t k) {
   // 10^23 lies halfway between two binary64 values.
-  const RoundedPower power =
-      nearest_power(k < 0 ? -k : k, DOUBLE_FRACTION_BITS + 1, k < 0, true);
+  const RoundedPower power = nearest_power(k < 0 ? -k : k, DOUBLE_FRACTION_BITS + 1, k < 0, true);
   const auto fraction = static_cast<uint64_t>(power.significand) & DOUBLE_FRACTION_MASK;
-  return static_cast<uint64_t>(power.exponent + DOUBLE_EXPONENT_BIAS)
-             << DOUBLE_FRACTION_BITS |
+  return static_cast<uint64_t>(power.exponent + DOUBLE_EXPONENT_BIAS) << DOUBLE_FRACTION_BITS |
          fraction;
 }
 
@@ -1274,7 +1289,7 @@ WidePower cut_wide_power(int32_t k) {
     }
     exponent = -length;
   }
-  return {static_cast<uint64_t>(significand >> detail::HALF_BITS),
+  return {static_cast<uint64_t>(significand >> detail::UINT128_HALF_BITS),
           static_cast<uint64_t>(significand), exponent};
 }
 
@@ -1531,7 +1546,7 @@ DecimalProduct product_at_cut_point(std::mt19937_64& random, int32_t exponent, u
   const uint64_t kept = lowest + (wanted + five_power - lowest % five_power) % five_power;
   const Uint128 m = (Uint128{kept} << DROPPED_BITS) + dropped;
   EXPECT_EQ(static_cast<uint64_t>(m % five_power), 0u);
-  EXPECT_EQ(static_cast<uint64_t>((m / five_power) >> detail::HALF_BITS), 0u);
+  EXPECT_EQ(static_cast<uint64_t>((m / five_power) >> detail::UINT128_HALF_BITS), 0u);
   return {static_cast<uint64_t>(m / five_power), exponent};
 }
 
