@@ -10,8 +10,9 @@ function(project_stand_in_for_missing package what)
   set_tests_properties(Missing.${package} PROPERTIES FAIL_REGULAR_EXPRESSION "not installed")
 endfunction()
 
-if(BUILD_TESTING AND WIN32)
-  # For Windows GoogleTest is built from its sources (Debian: googletest).
+if(BUILD_TESTING AND (WIN32 OR CMAKE_CROSSCOMPILING))
+  # For Windows and other cross builds GoogleTest is built from its sources (Debian:
+  # googletest).
   set(DOLLAR_EURO_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
   set(DOLLAR_EURO_HAVE_GTEST OFF)
   if(EXISTS ${DOLLAR_EURO_GOOGLETEST_SOURCE}/CMakeLists.txt)

@@ -25,19 +25,22 @@ constexpr Word byte_swapped(Word word) {
   }
 }
 
-// The word of the sizeof(Word) bytes at `bytes`, the first in its lowest bits.
+// A word copied from bytes without reordering, as the word of those bytes with the first in its
+// lowest bits.
 template <std::unsigned_integral Word>
-inline Word load_little_endian(const uint8_t* bytes) {
-  Word word = 0;
-  std::memcpy(&word, bytes, sizeof word);
+constexpr Word from_little_endian(Word word) {
   if constexpr (std::endian::native == std::endian::big) {
-    word = byte_swapped(word);
+    return byte_swapped(word);
+  } else {
+    return word;
   }
-  return word;
 }
 
+// The word of the eight bytes at `bytes`, the first in its lowest bits.
 inline uint64_t load_le64(const uint8_t* bytes) {
-  return load_little_endian<uint64_t>(bytes);
+  uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  return from_little_endian(word);
 }
 
 // Stores the 16 bytes of `word` at `out`, its lowest bits first.

@@ -173,9 +173,8 @@ static DecimalDigits non_finite_digits(bool negative, NonFiniteKind kind) {
   return result;
 }
 
-DecimalDigits to_decimal_digits(double value, int32_t count) {
+DecimalDigits decimal_digits_of_bits(uint64_t bits, int32_t count) {
   assert(count >= 1 && count <= DECIMAL_DIGIT_COUNT);
-  const auto bits = std::bit_cast<uint64_t>(value);
   const bool negative = (bits >> DOUBLE_SIGN_SHIFT) != 0;
   const uint64_t field = (bits >> DOUBLE_FRACTION_BITS) & DOUBLE_EXPONENT_MASK;
   const uint64_t fraction = bits & DOUBLE_FRACTION_MASK;

@@ -22,13 +22,15 @@ struct DecimalDigits {
   std::string_view digit_text() const { return {digits.data(), static_cast<size_t>(digit_count)}; }
 };
 
-// The exact decimal expansion of any double `value` rounded to `count` (1 to 17) significant
+// The exact decimal expansion of any double, given by its bits `double_bits`, rounded to `count`
+// (1 to 17) significant
 // digits: the digit after the kept ones decides alone, 5 or more rounds the magnitude up (a carry
 // out of the first digit gives "1" and one more in the exponent). Trailing zeros are removed.
 // An infinity or a NaN clears `finite` and gives "1#INF", "1#IND" (sign set and only the highest
 // fraction bit set), "1#QNAN" (another quiet NaN) or "1#SNAN" (a signalling NaN); `sign` is then
 // the sign bit. Exact for every double; values that are widened floats take leading_digits, the
-// formatter's own path.
-DecimalDigits to_decimal_digits(double value, int32_t count);
+// formatter's own path. The bits, not a double: on 32-bit x86 a double passed through the x87
+// registers arrives with a signalling NaN made quiet.
+DecimalDigits decimal_digits_of_bits(uint64_t double_bits, int32_t count);
 
 }  // namespace listio

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "listio/byte_order.h"
 #include "listio/power_tables.h"
@@ -40,9 +41,13 @@ inline uint64_t eight_digits_value(uint64_t bytes) {
 // last ending at the end, moved up to its place in the word.
 template <typename Piece>
 inline uint64_t load_overlapping_pieces(const uint8_t* at, const uint8_t* text_end, int32_t rest) {
-  const Piece first = load_little_endian<Piece>(at);
-  const Piece last = load_little_endian<Piece>(text_end - sizeof last);
-  return first | uint64_t{last} << (BYTE_BITS * (rest - static_cast<int32_t>(sizeof last)));
+  Piece first = 0;
+  Piece last = 0;
+  std::memcpy(&first, at, sizeof first);
+  std::memcpy(&last, text_end - sizeof last, sizeof last);
+  return from_little_endian(first) |
+         uint64_t{from_little_endian(last)}
+             << (BYTE_BITS * (rest - static_cast<int32_t>(sizeof last)));
 }
 
 // The bytes from `at` to the end of the text, at most eight, the first in the lowest byte of the

@@ -17,7 +17,7 @@ struct PortableUint128 {
 
   constexpr PortableUint128() = default;
   // Implicit, as the conversion of an integer to the built-in type is.
-  constexpr PortableUint128(uint64_t value) : low(value) {}  // NOLINT(google-explicit-constructor)
+  constexpr PortableUint128(uint64_t value) : low(value) {}
   constexpr PortableUint128(uint64_t high_half, uint64_t low_half)
       : low(low_half), high(high_half) {}
 
@@ -33,8 +33,8 @@ struct PortableUint128 {
   }
 
   friend constexpr PortableUint128 operator+(PortableUint128 x, PortableUint128 y) {
-    const uint64_t low = x.low + y.low;
-    return {x.high + y.high + (low < x.low ? 1 : 0), low};
+    const uint64_t sum = x.low + y.low;
+    return {x.high + y.high + (sum < x.low ? 1 : 0), sum};
   }
   friend constexpr PortableUint128 operator-(PortableUint128 x, PortableUint128 y) {
     return {x.high - y.high - (x.low < y.low ? 1 : 0), x.low - y.low};

@@ -79,6 +79,11 @@ uint32_t hardware_mxcsr() {
 }
 
 void check_fp_result(float result) {
+#if defined(__i386__)
+  // The x87 unit signals an unmasked exception of the store of a product at its next waiting
+  // instruction: this one, so that the trap is taken here, before the value is used.
+  __asm__ volatile("fwait");
+#endif
   // With traps active an overflow never gets here; an emulator that ignores the trap masks
   // lets it through, and then this check takes the trap's path all the same.
   if (std::isinf(result)) {

@@ -1588,8 +1588,8 @@ TEST(EstimateDoubleBits, GivesTheExactPathsResultOrDeclinesNearTheCutPoints) {
     at_points.push_back({scaled, -j});
     const auto exponent = static_cast<int32_t>(7 + random() % 16);
     at_points.push_back(product_at_cut_point(random, exponent, point, 0));
-    near_points.push_back(
-        product_at_cut_point(random, exponent, point, OFFSETS[random() % OFFSETS.size()]));
+    near_points.push_back(product_at_cut_point(
+        random, exponent, point, OFFSETS[static_cast<size_t>(random() % OFFSETS.size())]));
   }
   const auto expect_told_right = [](const DecimalProduct& product) {
     uint64_t bits = 0;

@@ -38,9 +38,6 @@ constexpr int32_t DOUBLE_BIAS = 1023;
 float float_from_bits(uint32_t bits) {
   return std::bit_cast<float>(bits);
 }
-double double_from_bits(uint64_t bits) {
-  return std::bit_cast<double>(bits);
-}
 
 // ---------------------------------------------------------------------------------------------
 // The exact reference lives in tests/support/real_format_reference.h.
@@ -58,11 +55,13 @@ bool float_matches_reference(uint32_t bits, int32_t count, bool report) {
   const float value = float_from_bits(bits);
   const std::string expected_text = reference_format(bits);
   const std::string actual_text{listio::format_real(value).text()};
+  const auto widened_bits = std::bit_cast<uint64_t>(double{value});
   const ExactDecimal exact = exact_decimal_of_float(bits);
   const ReferenceDigits full = reference_decimal_digits(exact, FULL_DIGITS);
-  const listio::DecimalDigits actual_full = listio::to_decimal_digits(value, FULL_DIGITS);
+  const listio::DecimalDigits actual_full =
+      listio::decimal_digits_of_bits(widened_bits, FULL_DIGITS);
   const ReferenceDigits partial = reference_decimal_digits(exact, count);
-  const listio::DecimalDigits actual_partial = listio::to_decimal_digits(value, count);
+  const listio::DecimalDigits actual_partial = listio::decimal_digits_of_bits(widened_bits, count);
   const bool same = actual_text == expected_text && actual_full.finite &&
                     actual_full.sign == full.sign && actual_full.digit_text() == full.digits &&
                     actual_full.exponent == full.exponent && actual_partial.sign == partial.sign &&
@@ -80,9 +79,8 @@ bool float_matches_reference(uint32_t bits, int32_t count, bool report) {
 }
 
 bool double_matches_reference(uint64_t bits, int32_t count, bool report) {
-  const double value = double_from_bits(bits);
   const ReferenceDigits expected = reference_decimal_digits(exact_decimal_of_double(bits), count);
-  const listio::DecimalDigits actual = listio::to_decimal_digits(value, count);
+  const listio::DecimalDigits actual = listio::decimal_digits_of_bits(bits, count);
   const bool same = actual.finite && actual.sign == expected.sign &&
                     actual.digit_text() == expected.digits && actual.exponent == expected.exponent;
   if (!same && report) {
@@ -300,7 +298,7 @@ class DecimalConversion : public testing::TestWithParam<DigitsCase> {};
 
 TEST_P(DecimalConversion, GivesRoundedDigitsAndExponent) {
   const DigitsCase& c = GetParam();
-  const listio::DecimalDigits digits = listio::to_decimal_digits(double_from_bits(c.bits), c.count);
+  const listio::DecimalDigits digits = listio::decimal_digits_of_bits(c.bits, c.count);
   EXPECT_EQ(digits.sign, c.sign);
   EXPECT_EQ(digits.digit_text(), c.digits);
   EXPECT_EQ(digits.exponent, c.exponent);

@@ -122,8 +122,12 @@ static_assert((PortableUint128{1} << 100) % 10 == 6 && (PortableUint128{1} << 10
 TEST(ByteOrder, WordsHoldTheFirstByteLowest) {
   const std::array<uint8_t, 16> bytes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   EXPECT_EQ(load_le64(bytes.data()), 0x0807060504030201u);
-  EXPECT_EQ(load_little_endian<uint32_t>(bytes.data() + 1), 0x05040302u);
-  EXPECT_EQ(load_little_endian<uint16_t>(bytes.data() + 2), 0x0403u);
+  uint32_t word = 0;
+  std::memcpy(&word, bytes.data() + 1, sizeof word);
+  EXPECT_EQ(from_little_endian(word), 0x05040302u);
+  uint16_t half = 0;
+  std::memcpy(&half, bytes.data() + 2, sizeof half);
+  EXPECT_EQ(from_little_endian(half), 0x0403u);
   std::array<uint8_t, 16> stored{};
   store_le128(stored.data(),
               Uint128{load_le64(bytes.data() + 8)} << HALF_BITS | load_le64(bytes.data()));

@@ -42,6 +42,14 @@ volatile float product = 0.0f;
 volatile int numerator = 1;
 volatile int denominator = 0;
 
+// The SSE unit traps at the operation itself, the x87 unit at its next waiting instruction
+// after the store of the result.
+void wait_for_fp_exceptions() {
+#if defined(__i386__)
+  __asm__ volatile("fwait");
+#endif
+}
+
 int exit_code(DWORD code) {
   return static_cast<int>(code);
 }
@@ -79,6 +87,7 @@ TEST_F(WindowsExceptionDeathTest, OverflowTrapIsReportedAfterTheExitHandlersRan)
         start_up();
         operand = 3e38f;
         product = operand * 1.239f;
+        wait_for_fp_exceptions();
         ::ExitProcess(0);
       },
       ::testing::ExitedWithCode(1),
@@ -112,6 +121,8 @@ TEST_F(WindowsExceptionDeathTest, EachFloatingPointCodeRaisedGivesItsReport) {
   }
 }
 
+// Only a 64-bit program computes on the SSE unit and unmasks its exceptions.
+#if defined(__x86_64__)
 TEST_F(WindowsExceptionDeathTest, TrapReportedForSeveralExceptionsIsNamedByTheRaisedFlag) {
   struct Case {
     DWORD code;
@@ -137,6 +148,7 @@ TEST_F(WindowsExceptionDeathTest, TrapReportedForSeveralExceptionsIsNamedByTheRa
                                              "\r\nexit handlers ran$"));
   }
 }
+#endif
 
 TEST_F(WindowsExceptionDeathTest, FloatingPointCodeBeforeTheTrapsAreEnabledEndsWithItsCode) {
   EXPECT_EXIT(
