@@ -37,8 +37,7 @@ inline constexpr uint64_t DOUBLE_ESTIMATE_MARGIN = 256;
 // result. Or the two lie either side of a multiple of 2^27 (the estimate's bits are near 0 or
 // near 2^27), which may also be a power of two where the exponent changes; the cut then gives
 // that multiple from both sides: up to it from below, down to it from above.
-[[gnu::always_inline]] inline bool estimate_double_bits(uint64_t integer, int64_t exponent,
-                                                        uint64_t& bits) {
+inline bool estimate_double_bits(uint64_t integer, int64_t exponent, uint64_t& bits) {
   if (exponent < DOUBLE_POWERS_FIRST || exponent > DOUBLE_POWERS_LAST) {
     return false;
   }

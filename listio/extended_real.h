@@ -212,9 +212,8 @@ inline constexpr int32_t OCTAL_DIGIT_BITS = 3;
 inline constexpr uint32_t OCTAL_DIGIT_MASK = (uint32_t{1} << OCTAL_DIGIT_BITS) - 1;
 
 // Multiplies by the table power of each nonzero octal digit of `magnitude`, lowest first.
-[[gnu::always_inline]] constexpr ExtendedReal multiply_powers(ExtendedReal x,
-                                                              const PowerTable& table,
-                                                              uint32_t magnitude) {
+constexpr ExtendedReal multiply_powers(ExtendedReal x, const PowerTable& table,
+                                       uint32_t magnitude) {
   for (const ExtendedReal* place = table.data(); magnitude != 0;
        place += POWERS_PER_OCTAL_DIGIT, magnitude >>= OCTAL_DIGIT_BITS) {
     const uint32_t digit = magnitude & OCTAL_DIGIT_MASK;
@@ -231,8 +230,7 @@ inline constexpr uint32_t OCTAL_DIGIT_MASK = (uint32_t{1} << OCTAL_DIGIT_BITS) -
 // unchanged for 0; otherwise the low 16 significand bits are cleared and one table power per
 // nonzero octal digit of |exponent| is multiplied in with multiply_extended, from the lowest
 // digit up.
-[[gnu::always_inline]] constexpr ExtendedReal scale_by_power_of_ten(ExtendedReal x,
-                                                                    int32_t exponent) {
+constexpr ExtendedReal scale_by_power_of_ten(ExtendedReal x, int32_t exponent) {
   if (exponent == 0) {
     return x;
   }

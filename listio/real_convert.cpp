@@ -81,18 +81,14 @@ static PackedConversion check_range(bool whole, bool negative, DoubleResult magn
 }
 
 // The exact path and the checks, with N's trailing zeros dropped first (the cut digits of a
-// scanned number have none left below 2^64). Out of line: the shortcuts take most numbers.
-[[gnu::noinline]] static PackedConversion convert_by_exact_path(uint64_t integer,
-                                                                uint64_t integer_high,
-                                                                int64_t exponent, bool negative,
-                                                                bool whole) {
-  if (integer_high == 0) {
+// scanned number have none left below 2^64).
+static PackedConversion convert_by_exact_path(DecimalNumber number) {
+  if (number.integer_high == 0) {
     int32_t count = MAX_DIGITS_IN_64_BITS + 1;  // a bound: a value not 0 stops at its last digit
-    drop_trailing_zeros(integer, count, exponent);
+    drop_trailing_zeros(number.integer, count, number.exponent);
   }
-  return check_range(
-      whole, negative,
-      convert_exactly(Uint128{integer_high} << detail::UINT128_HALF_BITS | integer, exponent));
+  return check_range(number.whole, number.negative,
+                     convert_exactly(number.wide_integer(), number.exponent));
 }
 
 // The one conversion of a number read: zero, then each shortcut in turn, else the exact path.
@@ -118,15 +114,7 @@ static PackedConversion convert_number(const DecimalNumber& number) {
   if (wide_estimate(number.wide_integer(), exponent, bits)) {
     return accept_single(number.whole, number.negative, bits);
   }
-  return convert_by_exact_path(number.integer, number.integer_high, number.exponent,
-                               number.negative, number.whole);
-}
-
-// A text that is not a plain number, read and converted. Out of line: plain numbers, which the
-// caller reads and converts itself, are far more common.
-[[gnu::flatten, gnu::noinline]] static PackedConversion convert_scanned_text(const uint8_t* text,
-                                                                             int32_t length) {
-  return convert_number(read_scanned_number(text, length));
+  return convert_by_exact_path(number);
 }
 
 // Reads the number, then converts it: a plain number at once, any other text scanned.
@@ -135,11 +123,13 @@ static PackedConversion convert_text(const uint8_t* text, int32_t length) {
   if (read_plain_text(text, length, number)) {
     return convert_number(number);
   }
-  return convert_scanned_text(text, length);
+  return convert_number(read_scanned_number(text, length));
 }
 
-// Out of line whatever its size, so that the link-time optimizer does not merge the whole
-// conversion into a caller's loop (the benchmark's, the fuzzer's) on some builds and not others.
+// Each entry takes the whole conversion into its body (flatten): without it the number_bench
+// sets take 20 to 55% more instructions a text and a step of the program 10% more. This one
+// stays one function of its own, so that the benchmark and the fuzzer measure the same code
+// whatever their loops.
 [[gnu::flatten, gnu::noinline]] RealConversion convert_real_text(const uint8_t* text,
                                                                  int32_t length) {
   return convert_text(text, length).unpacked();
@@ -171,10 +161,7 @@ static PackedConversion convert_text(const uint8_t* text, int32_t length) {
 }
 
 RealConversion convert_real_text_exactly(const uint8_t* text, int32_t length) {
-  const DecimalNumber number = read_scanned_number(text, length);
-  return convert_by_exact_path(number.integer, number.integer_high, number.exponent,
-                               number.negative, number.whole)
-      .unpacked();
+  return convert_by_exact_path(read_scanned_number(text, length)).unpacked();
 }
 
 }  // namespace listio
