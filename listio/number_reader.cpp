@@ -43,9 +43,9 @@ struct DigitTaker {
       const int32_t taken = digit_run(values);
       const int32_t exact = taken < exact_room ? taken : exact_room;
       if (exact > 0) {
-        // The digits move to the top bytes; the bytes below them read as leading zeros.
-        const uint64_t leading = values << (BYTE_BITS * (SWAR_DIGITS - exact));
-        value = value * POWERS_OF_TEN[static_cast<size_t>(exact)] + eight_digits_value(leading);
+        value = exact == SWAR_DIGITS ? value * EIGHT_DIGIT_SCALE + eight_digits_value(values)
+                                     : value * POWERS_OF_TEN[static_cast<size_t>(exact)] +
+                                           first_digits_value(values, exact);
       }
       exact_room -= taken;
       at += taken;
@@ -166,28 +166,15 @@ ScanResult scan_number(const uint8_t* text, int32_t length) {
   return number;
 }
 
-// The integer of `value`'s digits followed by the `count` (0 to 19) digits at `at`, which lie in
-// a text of at least MAX_DIGITS_IN_64_BITS + 1 bytes ending at `text_end`: eight at a time, then
-// the last ones from one word inside the text, the one at `at` or the one that ends with them.
+// The integer of `value`'s digits followed by the `count` (0 to 19) digits at `at`, in a text
+// ending at `text_end`: eight at a time, then the last ones from the bytes that remain.
 static uint64_t append_digits(uint64_t value, const uint8_t* at, int32_t count,
                               const uint8_t* text_end) {
   for (; count >= SWAR_DIGITS; count -= SWAR_DIGITS, at += SWAR_DIGITS) {
     value = value * EIGHT_DIGIT_SCALE + eight_digits_value(load_le64(at) ^ ZERO_BYTES);
   }
-  if (count == 0) {
-    return value;
-  }
-  // The digits move to the top bytes; the bytes below them read as leading zeros.
-  const int32_t below = BYTE_BITS * (SWAR_DIGITS - count);
-  uint64_t digits = 0;
-  if (text_end - at >= SWAR_DIGITS) {
-    digits = (load_le64(at) ^ ZERO_BYTES) << below;
-  } else {
-    // Less than a word from the end of a text of 20 bytes or more: the word that ends with the
-    // digits lies inside it.
-    digits = (load_le64(at + count - SWAR_DIGITS) ^ ZERO_BYTES) & (UINT64_MAX << below);
-  }
-  return value * POWERS_OF_TEN[static_cast<size_t>(count)] + eight_digits_value(digits);
+  return value * POWERS_OF_TEN[static_cast<size_t>(count)] +
+         first_digits_value(load_bytes(at, text_end) ^ ZERO_BYTES, count);
 }
 
 // The integer of the stored digits `from` to `to` (at most 19 of them, 0 for none) of a number
