@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "listio/float_traits.h"
 #include "listio/real_format.h"
 #include "listio/real_format_tables.h"
 #include "tests/support/leading_digits.h"
@@ -15,8 +16,8 @@ namespace test_support {
 
 using detail::DECIMAL_BASE;
 
-static constexpr int32_t DOUBLE_FRACTION_BITS = 52;
-static constexpr uint64_t DOUBLE_FRACTION_MASK = (uint64_t{1} << DOUBLE_FRACTION_BITS) - 1;
+using listio::DOUBLE_FRACTION_BITS;
+using listio::DOUBLE_FRACTION_MASK;
 static constexpr uint64_t DOUBLE_EXPONENT_MASK = 0x7FF;
 static constexpr uint64_t DOUBLE_SIGN_SHIFT = 63;
 static constexpr uint64_t DOUBLE_QUIET_BIT = uint64_t{1} << (DOUBLE_FRACTION_BITS - 1);
