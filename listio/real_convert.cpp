@@ -135,8 +135,7 @@ static PackedConversion convert_text(const uint8_t* text, int32_t length) {
   return convert_text(text, length).unpacked();
 }
 
-// Out of line, so that the report's frame is not set up for every conversion.
-[[gnu::noinline, gnu::cold, noreturn]] static void refuse(runtime::ErrorCode error) {
+[[noreturn]] static void refuse(runtime::ErrorCode error) {
   runtime::raise_run_time_error(error, runtime::StatementKind::READ);
 }
 
