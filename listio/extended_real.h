@@ -240,9 +240,6 @@ constexpr ExtendedReal scale_by_power_of_ten(ExtendedReal x, int32_t exponent) {
              : detail::multiply_powers(x, NEGATIVE_POWERS, static_cast<uint32_t>(-exponent));
 }
 
-// Decimal exponents of magnitude below this have at most two octal digits.
-inline constexpr int32_t SMALL_DECIMAL_EXPONENT_LIMIT = 64;
-
 // The binary64 value of an extended magnitude. The significand is cut to 53 bits by the rule of
 // detail::cut_to_double (not round to nearest: a discarded part of one half, or of one half
 // plus less than 2^25 units of bit 0, is cut). Unbiased exponents from 1024 up overflow (the

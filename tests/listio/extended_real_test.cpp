@@ -431,6 +431,9 @@ TEST(ScaleByPowerOfTen, UsesOneTableEntryPerNonzeroOctalDigit) {
   EXPECT_EQ(scale_by_power_of_ten(one, 5200), EXTENDED_INFINITY);
 }
 
+// Decimal exponents of magnitude below this have at most two octal digits.
+constexpr int32_t SMALL_DECIMAL_EXPONENT_LIMIT = 64;
+
 // For digit values of up to 80 bits and exponents of two octal digits: the product by the entry
 // of the low octal digit, then by that of the high one, the low 16 bits cleared first, at both
 // ends of the significand and exponent ranges the digits give and on random values.
