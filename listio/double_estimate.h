@@ -21,12 +21,9 @@ inline constexpr uint64_t DOUBLE_ESTIMATE_MARGIN = 256;
 // from 10^-64 to below 10^58.
 //
 // Why the estimate tells them. convert_exactly drops N's trailing zeros, which raises E by at
-// most 19, so |E| stays at most 64 and takes at most two table entries; it forms N exactly and
-// multiplies it by each entry. An entry lies within a relative 2^-80 of its power; a truncated
-// product loses less than a relative 2^-75.99 (its unformed word pairs add up to less than 2^82,
-// the product of two significands is at least 2^158); rounding the accumulator to 80 bits moves
-// it by at most a relative 2^-80. So the extended value lies within a relative 2^-74.66 of
-// N * 10^E: less than 41 units of its significand's last bit, the significand being below 2^80.
+// most 19, so |E| stays at most 64, whose nonzero octal digits take at most two table entries.
+// By the error budget (X) of listio/exact_conversion.h the extended value then lies within a
+// relative 2^-74.66 of N * 10^E: less than 41 units of its significand's last bit.
 //
 // The estimate is N, normalized, times the cut 128-bit power, cut to its top 128 bits: below
 // N * 10^E by less than a relative 2^-125, far below one such unit. Its bits 48 to 127 play the

@@ -18,10 +18,10 @@
 //     2^-75.8: the entry lies within a relative 2^-80 of its power, the unformed word pairs of
 //     the truncated product add up to less than 2^82 where the product of two significands is
 //     at least 2^158 (relative 2^-75.99), and the rounding of the accumulator to 80 bits moves
-//     it by at most a relative 2^-80. An exponent of magnitude below 64 takes at most two
-//     entries, which leave the extended value within a relative 2^-74.66 of N * 10^E, less than
-//     41 units of its significand's last bit; any exponent up to MAX_DECIMAL_EXPONENT takes at
-//     most five, within a relative 2^-73.4.
+//     it by at most a relative 2^-80. An exponent with at most two nonzero octal digits (every
+//     magnitude up to 64) takes at most two entries, which leave the extended value within a
+//     relative 2^-74.66 of N * 10^E, less than 41 units of its significand's last bit; any
+//     exponent up to MAX_DECIMAL_EXPONENT takes at most five, within a relative 2^-73.4.
 //
 // (D) The binary64 result. The cut to 53 bits (detail::cut_to_double) moves the extended value
 //     by less than one unit in the last place of the result. A normal binary64 result therefore
