@@ -207,7 +207,7 @@ void check_terminated(const uint8_t* bytes, size_t size, const listio::RealConve
   std::memcpy(text.get(), bytes, size);
   text[size] = '\n';
   text[size + 1] = '7';
-  const listio::TerminatedRealConversion terminated =
+  const listio::RealConversion terminated =
       listio::convert_terminated_real(text.get(), text.get() + size + 2, '\n');
   const auto* feed = static_cast<const uint8_t*>(std::memchr(text.get(), '\n', size + 1));
   const auto before_feed = static_cast<size_t>(feed - text.get());

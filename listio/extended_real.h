@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "listio/extended_format.h"
+#include "listio/float_traits.h"
 #include "listio/power_tables.h"
 #include "listio/uint128.h"
 
@@ -27,11 +28,12 @@ struct DoubleResult {
 
 namespace detail {
 
-inline constexpr int32_t WORD_BITS = 16;  // a significand is five words, word 0 the lowest
-inline constexpr uint64_t WORD_MASK = 0xFFFF;
-inline constexpr int32_t TWO_WORD_BITS = 2 * WORD_BITS;
+inline constexpr int32_t SIGNIFICAND_WORD_BITS =
+    16;  // a significand is five words, word 0 the lowest
+inline constexpr uint64_t SIGNIFICAND_WORD_MASK = 0xFFFF;
+inline constexpr int32_t TWO_WORD_BITS = 2 * SIGNIFICAND_WORD_BITS;
 inline constexpr uint64_t TWO_WORD_MASK = 0xFFFFFFFF;
-inline constexpr int32_t HALF_BITS = 64;  // of the 128-bit arithmetic
+inline constexpr int32_t UINT128_HALF_BITS = 64;  // of the 128-bit arithmetic
 inline constexpr int32_t ACCUMULATOR_BITS = 96;
 inline constexpr uint32_t ROUNDING_HALF = 0x8000;
 // Sum of two exponent fields above which a product is infinite (three times the bias).
@@ -42,37 +44,33 @@ inline constexpr int32_t PRODUCT_EXPONENT_FLOOR = 16319;
 // accumulator is set.
 inline constexpr int32_t PRODUCT_EXPONENT_OFFSET = EXTENDED_EXPONENT_BIAS - 1;
 
-inline constexpr int32_t DOUBLE_FRACTION_BITS = 52;
-inline constexpr int32_t DOUBLE_EXPONENT_BIAS = 1023;
 inline constexpr int32_t DOUBLE_MAX_EXPONENT = 1024;   // unbiased exponents from here overflow
 inline constexpr int32_t DOUBLE_MIN_EXPONENT = -1023;  // unbiased exponents to here are subnormal
 // Unbiased exponents below this give zero.
 inline constexpr int32_t DOUBLE_ZERO_EXPONENT = -1076;
-inline constexpr uint64_t DOUBLE_FRACTION_MASK = (uint64_t{1} << DOUBLE_FRACTION_BITS) - 1;
-inline constexpr uint64_t DOUBLE_INFINITY_BITS = uint64_t{0x7FF} << DOUBLE_FRACTION_BITS;
 // Significand bits 79 to 27 are kept; in `high` they are bits 63 to 11.
 inline constexpr int32_t DOUBLE_CUT_SHIFT =
-    EXTENDED_SIGNIFICAND_BITS - WORD_BITS - (DOUBLE_FRACTION_BITS + 1);
+    EXTENDED_SIGNIFICAND_BITS - SIGNIFICAND_WORD_BITS - (DOUBLE_FRACTION_BITS + 1);
 // Significand bit 26, the highest discarded bit, and bits 16 to 24, as bits of `high`.
 inline constexpr uint64_t DOUBLE_HALF_BIT = uint64_t{1} << (DOUBLE_CUT_SHIFT - 1);
 inline constexpr uint64_t DOUBLE_STICKY_MASK = (uint64_t{1} << (DOUBLE_CUT_SHIFT - 2)) - 1;
 
 constexpr Uint128 significand_of(const ExtendedReal& x) {
-  return Uint128{x.high} << WORD_BITS | x.low;
+  return Uint128{x.high} << SIGNIFICAND_WORD_BITS | x.low;
 }
 
 // Leading zero bits of a 96-bit accumulator; 96 when it is zero.
 constexpr int32_t leading_zeros(Uint128 accumulator) {
-  const auto upper = static_cast<uint64_t>(accumulator >> (ACCUMULATOR_BITS - HALF_BITS));
+  const auto upper = static_cast<uint64_t>(accumulator >> (ACCUMULATOR_BITS - UINT128_HALF_BITS));
   if (upper != 0) {
     return std::countl_zero(upper);
   }
-  return HALF_BITS + std::countl_zero(static_cast<uint32_t>(accumulator));
+  return UINT128_HALF_BITS + std::countl_zero(static_cast<uint32_t>(accumulator));
 }
 
 constexpr ExtendedReal make_extended(Uint128 significand, int32_t exponent) {
-  return {static_cast<uint64_t>(significand >> WORD_BITS), static_cast<uint16_t>(significand),
-          static_cast<uint16_t>(exponent)};
+  return {static_cast<uint64_t>(significand >> SIGNIFICAND_WORD_BITS),
+          static_cast<uint16_t>(significand), static_cast<uint16_t>(exponent)};
 }
 
 // The 96-bit accumulator of a product, as its bits 32 to 95 and its bits 0 to 31.
@@ -95,13 +93,14 @@ constexpr Accumulator truncated_product(ExtendedReal x, ExtendedReal y) {
   // 1 and 2, together with the formed pair (2, 2); that product agrees with P in its low 32
   // bits, so both lose the same fraction when divided by 2^32.
   const Uint128 words_1_to_4 = Uint128{x.high} * y.high;
-  const auto top = static_cast<uint64_t>(words_1_to_4 >> HALF_BITS);
+  const auto top = static_cast<uint64_t>(words_1_to_4 >> UINT128_HALF_BITS);
   const auto bottom = static_cast<uint64_t>(words_1_to_4);
   const uint64_t x_words_1_2 = x.high & TWO_WORD_MASK;
   const uint64_t y_words_1_2 = y.high & TWO_WORD_MASK;
   const uint64_t words_1_2 = x_words_1_2 * y_words_1_2;
-  const uint64_t pair_2_2 = (x_words_1_2 >> WORD_BITS) * (y_words_1_2 >> WORD_BITS);
-  const int32_t word_4_shift = 3 * WORD_BITS;
+  const uint64_t pair_2_2 =
+      (x_words_1_2 >> SIGNIFICAND_WORD_BITS) * (y_words_1_2 >> SIGNIFICAND_WORD_BITS);
+  const int32_t word_4_shift = 3 * SIGNIFICAND_WORD_BITS;
   const uint64_t word_0_pairs =
       uint64_t{x.low} * (y.high >> word_4_shift) + uint64_t{y.low} * (x.high >> word_4_shift);
   // The accumulator is top * 2^32 + middle, and middle lies between -2^32 and 2^35.
@@ -119,8 +118,8 @@ constexpr Uint128 accumulator_value(Accumulator accumulator) {
 // subnormal form with exponent 0) is rounded up only when its low 16 bits are above 0x8000;
 // the result is infinite from exponent 0x7FFF up.
 constexpr ExtendedReal round_accumulator(Uint128 accumulator, int32_t exponent) {
-  const bool round_up = (accumulator & WORD_MASK) > ROUNDING_HALF;
-  Uint128 significand = (accumulator >> WORD_BITS) + (round_up ? 1 : 0);
+  const bool round_up = (accumulator & SIGNIFICAND_WORD_MASK) > ROUNDING_HALF;
+  Uint128 significand = (accumulator >> SIGNIFICAND_WORD_BITS) + (round_up ? 1 : 0);
   if (significand >> EXTENDED_SIGNIFICAND_BITS != 0) {
     significand >>= 1;  // the carry left 2^80: the significand is 2^79
     ++exponent;
@@ -129,49 +128,6 @@ constexpr ExtendedReal round_accumulator(Uint128 accumulator, int32_t exponent) 
     return EXTENDED_INFINITY;
   }
   return make_extended(significand, exponent);
-}
-
-// The whole product, for any factors; multiply_extended takes a shorter way for most.
-constexpr ExtendedReal multiply_any(ExtendedReal x, ExtendedReal y) {
-  if (x.exponent == EXTENDED_EXPONENT_INFINITY || y.exponent == EXTENDED_EXPONENT_INFINITY) {
-    return EXTENDED_INFINITY;
-  }
-  int32_t exponent = x.exponent + y.exponent;
-  if (exponent > PRODUCT_EXPONENT_LIMIT) {
-    return EXTENDED_INFINITY;
-  }
-  if (exponent <= PRODUCT_EXPONENT_FLOOR) {
-    return {};
-  }
-  if (x.exponent == 0 || y.exponent == 0) {
-    // A subnormal factor counts with the exponent field 1.
-    if ((x.exponent == 0 && x.high == 0 && x.low == 0) ||
-        (y.exponent == 0 && y.high == 0 && y.low == 0)) {
-      return {};
-    }
-    exponent += (x.exponent == 0 ? 1 : 0) + (y.exponent == 0 ? 1 : 0);
-  }
-  Uint128 accumulator = accumulator_value(truncated_product(x, y));
-  exponent -= PRODUCT_EXPONENT_OFFSET;
-  if (accumulator == 0) {
-    exponent = 0;  // shifting finds no leading bit and stops at exponent 0
-  } else if (exponent > 0) {
-    const int32_t zeros = leading_zeros(accumulator);
-    const int32_t shift = zeros < exponent ? zeros : exponent;
-    accumulator <<= shift;
-    exponent -= shift;
-  }
-  if (exponent <= 0) {
-    const int32_t shift = 1 - exponent;
-    if (shift >= ACCUMULATOR_BITS) {
-      accumulator = accumulator != 0 ? 1 : 0;
-    } else {
-      const Uint128 lost = accumulator & ((Uint128{1} << shift) - 1);
-      accumulator = accumulator >> shift | (lost != 0 ? 1 : 0);
-    }
-    exponent = 0;
-  }
-  return round_accumulator(accumulator, exponent);
 }
 
 // Significand bits 79 to 27 rounded by the conversion's rule: one is added at bit 27 when bit
@@ -184,50 +140,50 @@ constexpr uint64_t cut_to_double(uint64_t high, uint16_t low) {
 
 }  // namespace detail
 
-namespace detail {
-
-// The product of multiply_extended for finite normalized factors (exponent fields 1 to 0x7FFE)
-// whose exponent fields sum to between PRODUCT_EXPONENT_OFFSET + 2 and PRODUCT_EXPONENT_OFFSET +
-// 0x7FFD: the product then stays clear of both ends of the exponent range and needs neither the
-// range tests nor more than a one-bit normalization.
-constexpr ExtendedReal multiply_in_range(ExtendedReal x, ExtendedReal y) {
-  const int32_t exponent = x.exponent + y.exponent - PRODUCT_EXPONENT_OFFSET;
-  const Accumulator accumulator = truncated_product(x, y);
-  if (accumulator.high >> (HALF_BITS - 2) == 0) {
-    return multiply_any(x, y);
-  }
-  // The leading bit is bit 95 or, shifted there, bit 94.
-  const bool leading = accumulator.high >> (HALF_BITS - 1) != 0;
-  const uint64_t high =
-      leading ? accumulator.high : accumulator.high << 1 | accumulator.low >> (TWO_WORD_BITS - 1);
-  const uint32_t low = leading ? accumulator.low : accumulator.low << 1;
-  const bool round_up = (low & WORD_MASK) > ROUNDING_HALF;
-  const uint32_t rounded_low = (low >> WORD_BITS) + (round_up ? 1 : 0);
-  const uint64_t rounded_high = high + (rounded_low >> WORD_BITS);
-  const int32_t field = leading ? exponent : exponent - 1;
-  if (rounded_high == 0) {
-    // The carry left 2^80: the significand is 2^79.
-    return {EXTENDED_LEADING_BIT, 0, static_cast<uint16_t>(field + 1)};
-  }
-  return {rounded_high, static_cast<uint16_t>(rounded_low), static_cast<uint16_t>(field)};
-}
-
-}  // namespace detail
-
 // Product of two extended magnitudes, as the conversion forms it: the significands' product is
 // truncated to the word pairs of truncated_product, normalized, and rounded up only when the
 // 16 bits below the result are above 0x8000 (exactly 0x8000 is cut). Infinite when a factor is
 // infinite or the exponent grows past 0x7FFE; zero or subnormal when it falls below the range.
 constexpr ExtendedReal multiply_extended(ExtendedReal x, ExtendedReal y) {
-  const auto normal_field = [](ExtendedReal factor) {
-    return static_cast<uint32_t>(factor.exponent - 1) < EXTENDED_EXPONENT_INFINITY - 1;
-  };
-  const int32_t exponent = x.exponent + y.exponent - detail::PRODUCT_EXPONENT_OFFSET;
-  if (normal_field(x) && normal_field(y) && exponent > 1 &&
-      exponent < EXTENDED_EXPONENT_INFINITY - 1) {
-    return detail::multiply_in_range(x, y);
+  if (x.exponent == EXTENDED_EXPONENT_INFINITY || y.exponent == EXTENDED_EXPONENT_INFINITY) {
+    return EXTENDED_INFINITY;
   }
-  return detail::multiply_any(x, y);
+  int32_t exponent = x.exponent + y.exponent;
+  if (exponent > detail::PRODUCT_EXPONENT_LIMIT) {
+    return EXTENDED_INFINITY;
+  }
+  if (exponent <= detail::PRODUCT_EXPONENT_FLOOR) {
+    return {};
+  }
+  if (x.exponent == 0 || y.exponent == 0) {
+    // A subnormal factor counts with the exponent field 1.
+    if ((x.exponent == 0 && x.high == 0 && x.low == 0) ||
+        (y.exponent == 0 && y.high == 0 && y.low == 0)) {
+      return {};
+    }
+    exponent += (x.exponent == 0 ? 1 : 0) + (y.exponent == 0 ? 1 : 0);
+  }
+  Uint128 accumulator = detail::accumulator_value(detail::truncated_product(x, y));
+  exponent -= detail::PRODUCT_EXPONENT_OFFSET;
+  if (accumulator == 0) {
+    exponent = 0;  // shifting finds no leading bit and stops at exponent 0
+  } else if (exponent > 0) {
+    const int32_t zeros = detail::leading_zeros(accumulator);
+    const int32_t shift = zeros < exponent ? zeros : exponent;
+    accumulator <<= shift;
+    exponent -= shift;
+  }
+  if (exponent <= 0) {
+    const int32_t shift = 1 - exponent;
+    if (shift >= detail::ACCUMULATOR_BITS) {
+      accumulator = accumulator != 0 ? 1 : 0;
+    } else {
+      const Uint128 lost = accumulator & ((Uint128{1} << shift) - 1);
+      accumulator = accumulator >> shift | (lost != 0 ? 1 : 0);
+    }
+    exponent = 0;
+  }
+  return detail::round_accumulator(accumulator, exponent);
 }
 
 // The extended value of the integer that the significant digits form (below 2^80), exactly,
@@ -235,14 +191,14 @@ constexpr ExtendedReal multiply_extended(ExtendedReal x, ExtendedReal y) {
 constexpr ExtendedReal digits_to_extended(Uint128 integer) {
   // The exponent field of an integer whose bit 79 is its leading bit.
   constexpr int32_t INTEGER_EXPONENT = EXTENDED_EXPONENT_BIAS + EXTENDED_SIGNIFICAND_BITS - 1;
-  const auto high = static_cast<uint64_t>(integer >> detail::HALF_BITS);
+  const auto high = static_cast<uint64_t>(integer >> detail::UINT128_HALF_BITS);
   if (high == 0) {
     const auto value = static_cast<uint64_t>(integer);
     if (value == 0) {
       return {};
     }
     const int32_t zeros = std::countl_zero(value);
-    const int32_t field = INTEGER_EXPONENT - detail::WORD_BITS - zeros;
+    const int32_t field = INTEGER_EXPONENT - detail::SIGNIFICAND_WORD_BITS - zeros;
     return {value << zeros, 0, static_cast<uint16_t>(field)};
   }
   const int32_t shift =
@@ -256,9 +212,8 @@ inline constexpr int32_t OCTAL_DIGIT_BITS = 3;
 inline constexpr uint32_t OCTAL_DIGIT_MASK = (uint32_t{1} << OCTAL_DIGIT_BITS) - 1;
 
 // Multiplies by the table power of each nonzero octal digit of `magnitude`, lowest first.
-[[gnu::always_inline]] constexpr ExtendedReal multiply_powers(ExtendedReal x,
-                                                              const PowerTable& table,
-                                                              uint32_t magnitude) {
+constexpr ExtendedReal multiply_powers(ExtendedReal x, const PowerTable& table,
+                                       uint32_t magnitude) {
   for (const ExtendedReal* place = table.data(); magnitude != 0;
        place += POWERS_PER_OCTAL_DIGIT, magnitude >>= OCTAL_DIGIT_BITS) {
     const uint32_t digit = magnitude & OCTAL_DIGIT_MASK;
@@ -275,8 +230,7 @@ inline constexpr uint32_t OCTAL_DIGIT_MASK = (uint32_t{1} << OCTAL_DIGIT_BITS) -
 // unchanged for 0; otherwise the low 16 significand bits are cleared and one table power per
 // nonzero octal digit of |exponent| is multiplied in with multiply_extended, from the lowest
 // digit up.
-[[gnu::always_inline]] constexpr ExtendedReal scale_by_power_of_ten(ExtendedReal x,
-                                                                    int32_t exponent) {
+constexpr ExtendedReal scale_by_power_of_ten(ExtendedReal x, int32_t exponent) {
   if (exponent == 0) {
     return x;
   }
@@ -284,32 +238,6 @@ inline constexpr uint32_t OCTAL_DIGIT_MASK = (uint32_t{1} << OCTAL_DIGIT_BITS) -
   return exponent > 0
              ? detail::multiply_powers(x, POSITIVE_POWERS, static_cast<uint32_t>(exponent))
              : detail::multiply_powers(x, NEGATIVE_POWERS, static_cast<uint32_t>(-exponent));
-}
-
-// Decimal exponents of magnitude below this have at most two octal digits.
-inline constexpr int32_t SMALL_DECIMAL_EXPONENT_LIMIT = 64;
-
-// scale_by_power_of_ten for a normalized `x` of at most 80 bits (as digits_to_extended gives it,
-// exponent field EXTENDED_EXPONENT_BIAS to EXTENDED_EXPONENT_BIAS + 79) and an exponent of
-// magnitude below SMALL_DECIMAL_EXPONENT_LIMIT: the same products, without the loop and the
-// range tests, which such factors never need (10^63 is below 2^210, 10^-63 above 2^-210).
-[[gnu::always_inline]] constexpr ExtendedReal scale_by_small_power_of_ten(ExtendedReal x,
-                                                                          int32_t exponent) {
-  if (exponent == 0) {
-    return x;
-  }
-  const PowerTable& table = exponent > 0 ? POSITIVE_POWERS : NEGATIVE_POWERS;
-  const auto magnitude = static_cast<uint32_t>(exponent > 0 ? exponent : -exponent);
-  const uint32_t low_digit = magnitude & detail::OCTAL_DIGIT_MASK;
-  const uint32_t high_digit = magnitude >> detail::OCTAL_DIGIT_BITS;
-  x.low = 0;  // only the top 64 bits of the digits' value take part
-  if (low_digit != 0) {
-    x = detail::multiply_in_range(x, table[low_digit - 1]);
-  }
-  if (high_digit != 0) {
-    x = detail::multiply_in_range(x, table[POWERS_PER_OCTAL_DIGIT + high_digit - 1]);
-  }
-  return x;
 }
 
 // The binary64 value of an extended magnitude. The significand is cut to 53 bits by the rule of
@@ -326,7 +254,7 @@ constexpr DoubleResult round_to_double(ExtendedReal x) {
   const int32_t unrounded_exponent = x.exponent - EXTENDED_EXPONENT_BIAS;
   int32_t exponent = unrounded_exponent;
   uint64_t kept = detail::cut_to_double(x.high, x.low);
-  if (kept >> (detail::DOUBLE_FRACTION_BITS + 1) != 0) {
+  if (kept >> (DOUBLE_FRACTION_BITS + 1) != 0) {
     kept >>= 1;
     ++exponent;
   }
@@ -342,23 +270,11 @@ constexpr DoubleResult round_to_double(ExtendedReal x) {
             DoubleStatus::UNDERFLOW};
   }
   if (exponent >= detail::DOUBLE_MAX_EXPONENT) {
-    return {std::bit_cast<double>(detail::DOUBLE_INFINITY_BITS), DoubleStatus::OVERFLOW};
+    return {std::bit_cast<double>(DOUBLE_INFINITY_BITS), DoubleStatus::OVERFLOW};
   }
-  const auto biased = static_cast<uint64_t>(exponent + detail::DOUBLE_EXPONENT_BIAS);
-  return {std::bit_cast<double>(biased << detail::DOUBLE_FRACTION_BITS |
-                                (kept & detail::DOUBLE_FRACTION_MASK)),
+  const auto biased = static_cast<uint64_t>(exponent + DOUBLE_EXPONENT_BIAS);
+  return {std::bit_cast<double>(biased << DOUBLE_FRACTION_BITS | (kept & DOUBLE_FRACTION_MASK)),
           DoubleStatus::EXACT_OR_ROUNDED};
-}
-
-// The binary64 bits of round_to_double for an extended value whose result is a normal binary64
-// value, unbiased exponent -1022 to 1023 after the carry: the same cut, without the range tests.
-constexpr uint64_t normal_double_bits(ExtendedReal x) {
-  const uint64_t kept = detail::cut_to_double(x.high, x.low);
-  const auto carry = static_cast<int32_t>(kept >> (detail::DOUBLE_FRACTION_BITS + 1));
-  const auto biased = static_cast<uint64_t>(x.exponent - EXTENDED_EXPONENT_BIAS +
-                                            detail::DOUBLE_EXPONENT_BIAS + carry);
-  // A carry leaves 2^53, whose fraction bits are zero either way.
-  return (biased << detail::DOUBLE_FRACTION_BITS) | (kept & detail::DOUBLE_FRACTION_MASK);
 }
 
 }  // namespace listio

@@ -109,7 +109,7 @@ void ListDirectedReader::read_real_statement(float* real) {
   // A plain number is all ordinary bytes, and its conversion is the one the scanner's
   // assignment gives it, refusal included; the record is finished before that is raised.
   const uint8_t* const bytes = record.buffer.data();
-  const TerminatedRealConversion number =
+  const RealConversion number =
       convert_terminated_real(bytes + position, bytes + record.last + 1, LINE_FEED);
   if (number.length == 0) {
     read_real_by_items(real);

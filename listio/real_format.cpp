@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "listio/leading_digits.h"
 #include "listio/power_tables.h"
 #include "listio/real_format_tables.h"
 

@@ -42,7 +42,7 @@ static_assert(sizeof(TextChars) > VALUE_FIELD_WIDTH);
 // Allocates nothing and never throws.
 RealText format_real(float value);
 
-// The special texts, shared with the conversion of any double in listio/decimal_digits.h,
+// The special texts, shared with the conversion of any double in tests/support/decimal_digits.h,
 // whose digits the tests compare with the shown ones.
 
 // The four kinds of non-finite values, told apart by the sign and the fraction bits.

@@ -13,9 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "listio/decimal_digits.h"
-#include "listio/leading_digits.h"
 #include "listio/real_format_tables.h"
+#include "tests/support/decimal_digits.h"
 #include "tests/support/real_format_reference.h"
 
 namespace {
@@ -58,10 +57,11 @@ bool float_matches_reference(uint32_t bits, int32_t count, bool report) {
   const auto widened_bits = std::bit_cast<uint64_t>(double{value});
   const ExactDecimal exact = exact_decimal_of_float(bits);
   const ReferenceDigits full = reference_decimal_digits(exact, FULL_DIGITS);
-  const listio::DecimalDigits actual_full =
-      listio::decimal_digits_of_bits(widened_bits, FULL_DIGITS);
+  const test_support::DecimalDigits actual_full =
+      test_support::decimal_digits_of_bits(widened_bits, FULL_DIGITS);
   const ReferenceDigits partial = reference_decimal_digits(exact, count);
-  const listio::DecimalDigits actual_partial = listio::decimal_digits_of_bits(widened_bits, count);
+  const test_support::DecimalDigits actual_partial =
+      test_support::decimal_digits_of_bits(widened_bits, count);
   const bool same = actual_text == expected_text && actual_full.finite &&
                     actual_full.sign == full.sign && actual_full.digit_text() == full.digits &&
                     actual_full.exponent == full.exponent && actual_partial.sign == partial.sign &&
@@ -80,7 +80,7 @@ bool float_matches_reference(uint32_t bits, int32_t count, bool report) {
 
 bool double_matches_reference(uint64_t bits, int32_t count, bool report) {
   const ReferenceDigits expected = reference_decimal_digits(exact_decimal_of_double(bits), count);
-  const listio::DecimalDigits actual = listio::decimal_digits_of_bits(bits, count);
+  const test_support::DecimalDigits actual = test_support::decimal_digits_of_bits(bits, count);
   const bool same = actual.finite && actual.sign == expected.sign &&
                     actual.digit_text() == expected.digits && actual.exponent == expected.exponent;
   if (!same && report) {
@@ -298,7 +298,7 @@ class DecimalConversion : public testing::TestWithParam<DigitsCase> {};
 
 TEST_P(DecimalConversion, GivesRoundedDigitsAndExponent) {
   const DigitsCase& c = GetParam();
-  const listio::DecimalDigits digits = listio::decimal_digits_of_bits(c.bits, c.count);
+  const test_support::DecimalDigits digits = test_support::decimal_digits_of_bits(c.bits, c.count);
   EXPECT_EQ(digits.sign, c.sign);
   EXPECT_EQ(digits.digit_text(), c.digits);
   EXPECT_EQ(digits.exponent, c.exponent);

@@ -1,4 +1,4 @@
-#include "listio/decimal_digits.h"
+#include "tests/support/decimal_digits.h"
 
 #include <algorithm>
 #include <array>
@@ -7,16 +7,17 @@
 #include <cstdint>
 #include <string_view>
 
-#include "listio/leading_digits.h"
+#include "listio/float_traits.h"
 #include "listio/real_format.h"
 #include "listio/real_format_tables.h"
+#include "tests/support/leading_digits.h"
 
-namespace listio {
+namespace test_support {
 
 using detail::DECIMAL_BASE;
 
-static constexpr int32_t DOUBLE_FRACTION_BITS = 52;
-static constexpr uint64_t DOUBLE_FRACTION_MASK = (uint64_t{1} << DOUBLE_FRACTION_BITS) - 1;
+using listio::DOUBLE_FRACTION_BITS;
+using listio::DOUBLE_FRACTION_MASK;
 static constexpr uint64_t DOUBLE_EXPONENT_MASK = 0x7FF;
 static constexpr uint64_t DOUBLE_SIGN_SHIFT = 63;
 static constexpr uint64_t DOUBLE_QUIET_BIT = uint64_t{1} << (DOUBLE_FRACTION_BITS - 1);
@@ -30,8 +31,8 @@ static constexpr int32_t WIDE_LIMB_CAPACITY = 34;
 static constexpr int32_t WIDE_WINDOW_LIMBS = 3;
 // The largest power of five that fits a wide limb, used as the step of the wide scaling.
 static constexpr int32_t WIDE_POW5_STEP = 13;
-static_assert(detail::POW5_TABLE[WIDE_POW5_STEP][0] < (uint64_t{1} << WIDE_LIMB_BITS));
-static_assert(detail::POW5_TABLE[WIDE_POW5_STEP + 1][0] >= (uint64_t{1} << WIDE_LIMB_BITS));
+static_assert(listio::detail::POW5_TABLE[WIDE_POW5_STEP][0] < (uint64_t{1} << WIDE_LIMB_BITS));
+static_assert(listio::detail::POW5_TABLE[WIDE_POW5_STEP + 1][0] >= (uint64_t{1} << WIDE_LIMB_BITS));
 
 namespace {
 
@@ -106,7 +107,7 @@ static void wide_shift_left(WideNatural& number, int32_t bits) {
 static uint64_t wide_bits_at(const WideNatural& number, int32_t position) {
   const int32_t first = position / WIDE_LIMB_BITS;
   const int32_t offset = position % WIDE_LIMB_BITS;
-  Uint128 window = 0;
+  listio::Uint128 window = 0;
   for (int32_t i = WIDE_WINDOW_LIMBS - 1; i >= 0; --i) {
     const int32_t index = first + i;
     const uint32_t limb = index < number.size ? number.limbs[static_cast<size_t>(index)] : 0;
@@ -117,19 +118,21 @@ static uint64_t wide_bits_at(const WideNatural& number, int32_t position) {
 
 static void wide_multiply_pow5(WideNatural& number, int32_t power) {
   for (; power >= WIDE_POW5_STEP; power -= WIDE_POW5_STEP) {
-    wide_multiply(number, static_cast<uint32_t>(detail::POW5_TABLE[WIDE_POW5_STEP][0]));
+    wide_multiply(number, static_cast<uint32_t>(listio::detail::POW5_TABLE[WIDE_POW5_STEP][0]));
   }
   if (power > 0) {
-    wide_multiply(number, static_cast<uint32_t>(detail::POW5_TABLE[static_cast<size_t>(power)][0]));
+    wide_multiply(number,
+                  static_cast<uint32_t>(listio::detail::POW5_TABLE[static_cast<size_t>(power)][0]));
   }
 }
 
 static void wide_divide_pow5(WideNatural& number, int32_t power) {
   for (; power >= WIDE_POW5_STEP; power -= WIDE_POW5_STEP) {
-    wide_divide(number, static_cast<uint32_t>(detail::POW5_TABLE[WIDE_POW5_STEP][0]));
+    wide_divide(number, static_cast<uint32_t>(listio::detail::POW5_TABLE[WIDE_POW5_STEP][0]));
   }
   if (power > 0) {
-    wide_divide(number, static_cast<uint32_t>(detail::POW5_TABLE[static_cast<size_t>(power)][0]));
+    wide_divide(number,
+                static_cast<uint32_t>(listio::detail::POW5_TABLE[static_cast<size_t>(power)][0]));
   }
 }
 
@@ -163,23 +166,24 @@ static void write_digits(uint64_t value, int32_t count, char* out) {
   }
 }
 
-static DecimalDigits non_finite_digits(bool negative, NonFiniteKind kind) {
+static DecimalDigits non_finite_digits(bool negative, listio::NonFiniteKind kind) {
   DecimalDigits result;
   result.sign = negative ? '-' : ' ';
   result.finite = false;
-  const std::string_view text = non_finite_text(kind);
+  const std::string_view text = listio::non_finite_text(kind);
   std::copy(text.begin(), text.end(), result.digits.begin());
   result.digit_count = static_cast<int32_t>(text.size());
   return result;
 }
 
 DecimalDigits decimal_digits_of_bits(uint64_t bits, int32_t count) {
-  assert(count >= 1 && count <= DECIMAL_DIGIT_COUNT);
+  assert(count >= 1 && count <= listio::DECIMAL_DIGIT_COUNT);
   const bool negative = (bits >> DOUBLE_SIGN_SHIFT) != 0;
   const uint64_t field = (bits >> DOUBLE_FRACTION_BITS) & DOUBLE_EXPONENT_MASK;
   const uint64_t fraction = bits & DOUBLE_FRACTION_MASK;
   if (field == DOUBLE_EXPONENT_MASK) {
-    return non_finite_digits(negative, classify_non_finite(negative, fraction, DOUBLE_QUIET_BIT));
+    return non_finite_digits(negative,
+                             listio::classify_non_finite(negative, fraction, DOUBLE_QUIET_BIT));
   }
   DecimalDigits result;
   if (field == 0 && fraction == 0) {
@@ -216,4 +220,4 @@ DecimalDigits decimal_digits_of_bits(uint64_t bits, int32_t count) {
   return result;
 }
 
-}  // namespace listio
+}  // namespace test_support

@@ -12,7 +12,7 @@
 // The 17-digit decimal conversion that defines format_real's digits: the first 18 digits of a
 // single-precision value, exactly, and their rounding. format_real reaches the same seven
 // digits in one product; listio/decimal_digits.h extends this conversion to every double.
-namespace listio {
+namespace test_support {
 
 namespace detail {
 
@@ -27,7 +27,7 @@ inline constexpr int32_t LOG10_2_SHIFT = 18;
 }  // namespace detail
 
 // Digits kept by the decimal conversion plus the one digit that decides its rounding.
-inline constexpr int32_t LEADING_DIGIT_COUNT = DECIMAL_DIGIT_COUNT + 1;
+inline constexpr int32_t LEADING_DIGIT_COUNT = listio::DECIMAL_DIGIT_COUNT + 1;
 
 // The first 18 significant digits of a positive value, truncated: `leading` is
 // floor(value * 10^(18 - exponent)), between 10^17 and 10^18 - 1, and the value lies in
@@ -67,8 +67,8 @@ constexpr int32_t decimal_exponent_estimate(int32_t magnitude) {
 // The leading digits from `scaled`, which is floor(value * 10^(18 - estimate)) with 18 or 19
 // digits.
 constexpr LeadingDigits settle_exponent(uint64_t scaled, int32_t estimate) {
-  assert(scaled >= POWERS_OF_TEN[LEADING_DIGIT_COUNT - 1]);
-  if (scaled >= POWERS_OF_TEN[LEADING_DIGIT_COUNT]) {
+  assert(scaled >= listio::POWERS_OF_TEN[LEADING_DIGIT_COUNT - 1]);
+  if (scaled >= listio::POWERS_OF_TEN[LEADING_DIGIT_COUNT]) {
     return {scaled / detail::DECIMAL_BASE, estimate + 1};
   }
   return {scaled, estimate};
@@ -86,28 +86,32 @@ inline LeadingDigits leading_digits(uint64_t significand, int32_t exponent) {
   if (scale >= 0) {
     // value * 10^scale = significand * 5^scale * 2^(exponent + scale); the product has at most
     // 24 + 144 bits and the result fits 64 bits.
-    const auto& pow5 = detail::POW5_TABLE[static_cast<size_t>(scale)];
-    const Uint128 low = Uint128{significand} * pow5[0];
-    const Uint128 middle = Uint128{significand} * pow5[1] + (low >> detail::UINT64_BITS);
+    const auto& pow5 = listio::detail::POW5_TABLE[static_cast<size_t>(scale)];
+    const listio::Uint128 low = listio::Uint128{significand} * pow5[0];
+    const listio::Uint128 middle =
+        listio::Uint128{significand} * pow5[1] + (low >> detail::UINT64_BITS);
     const uint64_t high =
         significand * pow5[2] + static_cast<uint64_t>(middle >> detail::UINT64_BITS);
     const int32_t shift = exponent + scale;
     if (shift >= 0) {
       scaled = static_cast<uint64_t>(low) << shift;
     } else if (-shift < detail::UINT64_BITS) {
-      const Uint128 window = (Uint128{static_cast<uint64_t>(middle)} << detail::UINT64_BITS) |
-                             static_cast<uint64_t>(low);
+      const listio::Uint128 window =
+          (listio::Uint128{static_cast<uint64_t>(middle)} << detail::UINT64_BITS) |
+          static_cast<uint64_t>(low);
       scaled = static_cast<uint64_t>(window >> -shift);
     } else {
-      const Uint128 window = (Uint128{high} << detail::UINT64_BITS) | static_cast<uint64_t>(middle);
+      const listio::Uint128 window =
+          (listio::Uint128{high} << detail::UINT64_BITS) | static_cast<uint64_t>(middle);
       scaled = static_cast<uint64_t>(window >> (-shift - detail::UINT64_BITS));
     }
   } else {
     // value / 10^j = (significand * 2^(exponent - j)) / 5^j with j = -scale at most 21; the
     // value is at least 10^(17 + j), so exponent >= j, and below 2^128.
     const int32_t down = -scale;
-    const Uint128 numerator = Uint128{significand} << (exponent - down);
-    scaled = static_cast<uint64_t>(numerator / detail::POW5_TABLE[static_cast<size_t>(down)][0]);
+    const listio::Uint128 numerator = listio::Uint128{significand} << (exponent - down);
+    scaled =
+        static_cast<uint64_t>(numerator / listio::detail::POW5_TABLE[static_cast<size_t>(down)][0]);
   }
   return settle_exponent(scaled, estimate);
 }
@@ -117,15 +121,15 @@ inline LeadingDigits leading_digits(uint64_t significand, int32_t exponent) {
 // and one more in the exponent.
 constexpr RoundedDigits round_digits(uint64_t value, int32_t width, int32_t exponent,
                                      int32_t count) {
-  const uint64_t with_next = value / POWERS_OF_TEN[static_cast<size_t>(width - count - 1)];
+  const uint64_t with_next = value / listio::POWERS_OF_TEN[static_cast<size_t>(width - count - 1)];
   uint64_t kept = with_next / detail::DECIMAL_BASE;
   if (with_next % detail::DECIMAL_BASE >= detail::ROUND_UP_DIGIT) {
     ++kept;
   }
-  if (kept == POWERS_OF_TEN[static_cast<size_t>(count)]) {
-    return {POWERS_OF_TEN[static_cast<size_t>(count - 1)], exponent + 1};
+  if (kept == listio::POWERS_OF_TEN[static_cast<size_t>(count)]) {
+    return {listio::POWERS_OF_TEN[static_cast<size_t>(count - 1)], exponent + 1};
   }
   return {kept, exponent};
 }
 
-}  // namespace listio
+}  // namespace test_support

@@ -9,13 +9,13 @@
 // The decimal conversion of any double, whose single-precision part defines the digits
 // format_real shows. It is built as a library of its own that the program does not link: the tests
 // and the exhaustive checks compare the conversion's stages with an exact reference through it.
-namespace listio {
+namespace test_support {
 
 // The decimal form of a value: 0.d1d2d3... times 10 to the power `exponent`, d1 not zero.
 struct DecimalDigits {
   char sign = ' ';       // '-' for a negative value, blank otherwise (also for either zero)
   int16_t exponent = 0;  // 0 for zero
-  std::array<char, DECIMAL_DIGIT_COUNT> digits{};  // trailing zeros removed; "0" for zero
+  std::array<char, listio::DECIMAL_DIGIT_COUNT> digits{};  // trailing zeros removed; "0" for zero
   int32_t digit_count = 0;
   bool finite = true;  // when clear, `digits` holds "1#INF", "1#IND", "1#QNAN" or "1#SNAN"
 
@@ -33,4 +33,4 @@ struct DecimalDigits {
 // registers arrives with a signalling NaN made quiet.
 DecimalDigits decimal_digits_of_bits(uint64_t double_bits, int32_t count);
 
-}  // namespace listio
+}  // namespace test_support
