@@ -1,5 +1,6 @@
 #include "listio/number_reader.h"
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -166,18 +167,19 @@ ScanResult scan_number(const uint8_t* text, int32_t length) {
   return number;
 }
 
-// The integer of `value`'s digits followed by the `count` (0 to 19) digits at `at`, in a text
-// ending at `text_end`: eight at a time, then the last ones from the bytes that remain.
+// The integer of `value`'s digits followed by the `count` (0 to 7) digits at `at`, in a text
+// ending at `text_end`.
 static uint64_t append_digits(uint64_t value, const uint8_t* at, int32_t count,
                               const uint8_t* text_end) {
-  for (; count >= SWAR_DIGITS; count -= SWAR_DIGITS, at += SWAR_DIGITS) {
-    value = value * EIGHT_DIGIT_SCALE + eight_digits_value(load_le64(at) ^ ZERO_BYTES);
-  }
+  assert(count >= 0 && count < SWAR_DIGITS);
   return value * POWERS_OF_TEN[static_cast<size_t>(count)] +
          first_digits_value(load_bytes(at, text_end) ^ ZERO_BYTES, count);
 }
 
-// The integer of the stored digits `from` to `to` (at most 19 of them, 0 for none) of a number
+// The digits past the first MAX_DIGITS_IN_64_BITS that a conversion reads: up to the 24th.
+static_assert(STORED_DIGITS - 1 - MAX_DIGITS_IN_64_BITS < SWAR_DIGITS);
+
+// The integer of the stored digits `from` to `to` (at most 5 of them, 0 for none) of a number
 // with more than MAX_DIGITS_IN_64_BITS stored digits.
 static uint64_t stored_digits_value(const ScanResult& number, int32_t from, int32_t to) {
   uint64_t value = 0;

@@ -164,10 +164,10 @@ inline int32_t take_digit_run(const uint8_t* at, const uint8_t* text_end, int32_
 inline bool read_long_plain_digits(const uint8_t* at, const uint8_t* text_end,
                                    DecimalNumber& number, const uint8_t*& end) {
   uint64_t value = 0;
+  // The run of two words holds at most 16 digits, within the room: a longer integer part ends
+  // the run at its 16th digit, and the byte after it, a digit, is no end of a plain number.
   const int32_t integer_run = take_digit_run(at, text_end, MAX_DIGITS_IN_64_BITS, value);
-  if (integer_run == TOO_MANY_DIGITS) {
-    return false;
-  }
+  static_assert(2 * SWAR_DIGITS <= MAX_DIGITS_IN_64_BITS);
   const uint8_t* const integer_end = at + integer_run;
   int32_t fraction_run = 0;
   if (integer_end < text_end && *integer_end == '.') {

@@ -16,7 +16,7 @@
 # change that leaves code unreached is seen.
 set -euo pipefail
 line_floor=98
-branch_floor=84
+branch_floor=90
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 action="$1"
 build_dir="$(cd "$2" && pwd)"

@@ -33,6 +33,7 @@
 
 #include "platform/platform_services.h"
 #include "platform/posix_io.h"
+#include "tests/support/child_exit.h"
 #include "tests/support/descriptor.h"
 #include "tests/support/emulation.h"
 #include "tests/support/posix_fixtures.h"
@@ -566,7 +567,7 @@ std::string read_after_drop_without_poll(const PseudoTerminal& terminal, const D
                                  ? read_after_drop(terminal, c)
                                  : "<cannot limit the open files>";
     (void)test_support::write_all(report.write_end.get(), next);
-    ::_exit(0);
+    test_support::exit_child(0);
   }
   report.write_end.reset();
   std::string next;
@@ -730,7 +731,7 @@ TEST(ReadTerminal, ReadThatTheTerminalRefusesWithAnIoErrorIsAtTheEnd) {
     int slave = -1;
     if (::setsid() < 0 || ::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0 ||
         ::ioctl(slave, TIOCSCTTY, 0) != 0) {
-      ::_exit(2);
+      test_support::exit_child(2);
     }
     const pid_t background = ::fork();
     if (background == 0) {
@@ -740,11 +741,11 @@ TEST(ReadTerminal, ReadThatTheTerminalRefusesWithAnIoErrorIsAtTheEnd) {
       std::array<uint8_t, RECORD_CAPACITY> buffer{};
       errno = 0;
       const int32_t count = detail::read_terminal(slave, buffer.data(), RECORD_CAPACITY, state);
-      ::_exit(count == 0 ? 0 : errno == EIO ? 3 : 4);
+      test_support::exit_child(count == 0 ? 0 : errno == EIO ? 3 : 4);
     }
     int status = 0;
     ::waitpid(background, &status, 0);
-    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 5);
+    test_support::exit_child(WIFEXITED(status) ? WEXITSTATUS(status) : 5);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(session_leader, &status, 0), session_leader);
@@ -1109,7 +1110,7 @@ class SystemServicesDeathTest : public testing::Test {
   if (!ok) {
     std::fprintf(stderr, "child check failed: %s\n", what);
   }
-  ::_exit(ok ? 0 : 1);
+  test_support::exit_child(ok ? 0 : 1);
 }
 
 TEST_F(SystemServicesDeathTest, ClassifiesAStandardDescriptorOnceAtItsFirstUse) {
