@@ -19,7 +19,7 @@
 // outside. The program is run as it is shipped, with nothing of its start-up done by the test.
 namespace {
 
-#if defined(__x86_64__) && defined(__linux__)
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__linux__)
 
 // What the tracer sees at the entry of the program's first read of standard input.
 struct StateAtFirstRead {
@@ -55,8 +55,15 @@ uint64_t signal_set(const std::string& status_text, const std::string& key) {
 
 StateAtFirstRead state_of(pid_t pid) {
   StateAtFirstRead state;
+#if defined(__x86_64__)
   user_fpregs_struct registers{};
-  if (::ptrace(PTRACE_GETFPREGS, pid, nullptr, &registers) == 0) {
+  const bool read = ::ptrace(PTRACE_GETFPREGS, pid, nullptr, &registers) == 0;
+#else
+  // 32-bit x86 keeps the SSE register apart from the x87 state, in the extended set.
+  user_fpxregs_struct registers{};
+  const bool read = ::ptrace(PTRACE_GETFPXREGS, pid, nullptr, &registers) == 0;
+#endif
+  if (read) {
     state.control_word = registers.cwd;
     state.status_word = registers.swd;
     state.mxcsr = registers.mxcsr;
