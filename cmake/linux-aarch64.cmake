@@ -1,17 +1,7 @@
 # Cross build for 64-bit ARM Linux (Debian: g++-aarch64-linux-gnu). The programs run under
 # QEMU's user-mode emulation with the target's libraries.
-set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
-
 set(LINUX_TRIPLET aarch64-linux-gnu)
-set(CMAKE_C_COMPILER ${LINUX_TRIPLET}-gcc)
-set(CMAKE_CXX_COMPILER ${LINUX_TRIPLET}-g++)
-
-# Headers and libraries of the target only; programs of the build machine.
-set(CMAKE_FIND_ROOT_PATH /usr/${LINUX_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/linux_cross.cmake)
 
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/${LINUX_TRIPLET})
