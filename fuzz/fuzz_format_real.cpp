@@ -10,28 +10,31 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
+#include "listio/byte_order.h"
+#include "listio/float_traits.h"
 #include "listio/real_format.h"
 #include "tests/support/real_format_reference.h"
 
 namespace {
 
 constexpr size_t PATTERN_BYTES = 4;
-constexpr int32_t BYTE_BITS = 8;
-constexpr uint32_t EXPONENT_MASK = 0x7F800000u;
-constexpr uint32_t FRACTION_MASK = 0x007FFFFFu;
-constexpr uint32_t QUIET_BIT = 0x00400000u;
-constexpr uint32_t DEFAULT_NAN = 0xFFC00000u;
+using listio::BYTE_BITS;
+using listio::FLOAT_FRACTION_MASK;
+using listio::FLOAT_INFINITY_BITS;
+using listio::FLOAT_QUIET_BIT;
+// The NaN that an invalid operation gives.
+constexpr uint32_t DEFAULT_NAN = listio::FLOAT_SIGN_BIT | FLOAT_INFINITY_BITS | FLOAT_QUIET_BIT;
 constexpr size_t NON_FINITE_LENGTH = 13;
 constexpr size_t SHORTEST_FINITE = 8;
 
 // The text of an infinity or a NaN, from its bits alone.
 std::string non_finite_text(uint32_t bits) {
   std::string text;
-  if ((bits & FRACTION_MASK) == 0) {
+  if ((bits & FLOAT_FRACTION_MASK) == 0) {
     text = "1#INF";
   } else if (bits == DEFAULT_NAN) {
     text = "1#IND";
-  } else if ((bits & QUIET_BIT) != 0) {
+  } else if ((bits & FLOAT_QUIET_BIT) != 0) {
     text = "1#QNAN";
   } else {
     text = "1#SNAN";
@@ -53,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const float value = std::bit_cast<float>(bits);
   const listio::RealText text = listio::format_real(value);
   const std::string actual = text.text();
-  const bool finite = (bits & EXPONENT_MASK) != EXPONENT_MASK;
+  const bool finite = (bits & FLOAT_INFINITY_BITS) != FLOAT_INFINITY_BITS;
   const std::string expected =
       finite ? test_support::reference_format(bits) : non_finite_text(bits);
   if (actual != expected) {

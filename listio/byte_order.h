@@ -13,6 +13,8 @@
 // first. On a little-endian machine each load and store is one plain move.
 namespace listio {
 
+inline constexpr int32_t BYTE_BITS = 8;
+
 template <std::unsigned_integral Word>
 constexpr Word byte_swapped(Word word) {
   if constexpr (sizeof(Word) == sizeof(uint16_t)) {
@@ -49,9 +51,8 @@ inline void store_le128(uint8_t* out, Uint128 word) {
     // The built-in type and PortableUint128 both hold their low half first here.
     std::memcpy(out, &word, sizeof word);
   } else {
-    constexpr int32_t HALF_BITS = 64;
     const uint64_t low = byte_swapped(static_cast<uint64_t>(word));
-    const uint64_t high = byte_swapped(static_cast<uint64_t>(word >> HALF_BITS));
+    const uint64_t high = byte_swapped(static_cast<uint64_t>(word >> detail::UINT128_HALF_BITS));
     std::memcpy(out, &low, sizeof low);
     std::memcpy(out + sizeof low, &high, sizeof high);
   }
@@ -60,7 +61,6 @@ inline void store_le128(uint8_t* out, Uint128 word) {
 // The number of bytes before the first byte with a bit set, in memory order, of a word as the
 // machine holds it in memory (one copied from bytes without reordering); the word is not 0.
 constexpr int32_t bytes_before_set_byte(uint64_t word) {
-  constexpr int32_t BYTE_BITS = 8;
   if constexpr (std::endian::native == std::endian::little) {
     return std::countr_zero(word) / BYTE_BITS;
   } else {
@@ -71,11 +71,10 @@ constexpr int32_t bytes_before_set_byte(uint64_t word) {
 // The shift of a field of `size` bytes at byte `offset` within a 64-bit word that the machine
 // copies to or from memory without reordering: where the field's value lies in the word.
 constexpr int32_t field_shift_in_word(size_t offset, size_t size) {
-  constexpr size_t BYTE_BITS = 8;
   if constexpr (std::endian::native == std::endian::little) {
-    return static_cast<int32_t>(BYTE_BITS * offset);
+    return BYTE_BITS * static_cast<int32_t>(offset);
   } else {
-    return static_cast<int32_t>(BYTE_BITS * (sizeof(uint64_t) - offset - size));
+    return BYTE_BITS * static_cast<int32_t>(sizeof(uint64_t) - offset - size);
   }
 }
 

@@ -14,7 +14,6 @@
 namespace listio {
 
 inline constexpr int32_t DECIMAL_BASE = 10;
-inline constexpr int32_t BYTE_BITS = 8;
 inline constexpr int32_t SWAR_DIGITS = 8;  // digit values in one 64-bit word
 inline constexpr uint64_t EIGHT_DIGIT_SCALE = 100000000;
 // Byte patterns of the eight-at-once digit test.

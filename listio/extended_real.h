@@ -33,7 +33,6 @@ inline constexpr int32_t SIGNIFICAND_WORD_BITS =
 inline constexpr uint64_t SIGNIFICAND_WORD_MASK = 0xFFFF;
 inline constexpr int32_t TWO_WORD_BITS = 2 * SIGNIFICAND_WORD_BITS;
 inline constexpr uint64_t TWO_WORD_MASK = 0xFFFFFFFF;
-inline constexpr int32_t UINT128_HALF_BITS = 64;  // of the 128-bit arithmetic
 inline constexpr int32_t ACCUMULATOR_BITS = 96;
 inline constexpr uint32_t ROUNDING_HALF = 0x8000;
 // Sum of two exponent fields above which a product is infinite (three times the bias).

@@ -7,18 +7,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "listio/float_traits.h"
 #include "listio/power_tables.h"
 #include "listio/real_format_tables.h"
 
 namespace listio {
-
-static constexpr int32_t FLOAT_FRACTION_BITS = 23;
-static constexpr uint32_t FLOAT_FRACTION_MASK = (uint32_t{1} << FLOAT_FRACTION_BITS) - 1;
-static constexpr uint32_t FLOAT_EXPONENT_MASK = 0xFF;
-static constexpr uint32_t FLOAT_SIGN_SHIFT = 31;
-static constexpr uint32_t FLOAT_QUIET_BIT = uint32_t{1} << (FLOAT_FRACTION_BITS - 1);
-// A normal float is (2^23 + fraction) * 2^(field - 150); a subnormal one fraction * 2^-149.
-static constexpr int32_t FLOAT_EXPONENT_OFFSET = 150;
 
 // Parameters of the list-directed form.
 static constexpr int32_t FRACTION_DIGITS = 6;
@@ -71,7 +64,6 @@ NonFiniteKind classify_non_finite(bool negative, uint64_t fraction, uint64_t qui
 static constexpr uint64_t SHOWN_LIMIT = POWERS_OF_TEN[SHOWN_DIGITS];
 static constexpr int32_t SIGNIFICAND_BITS = FLOAT_FRACTION_BITS + 1;
 static constexpr uint32_t LEADING_BIT = uint32_t{1} << FLOAT_FRACTION_BITS;
-static constexpr int32_t WORD_BITS = 64;
 
 // The seven significant digits a value shows and its decimal exponent n (the value is
 // 0.d1d2... times 10^n), after the rounding on the eighth digit.
@@ -131,7 +123,6 @@ static ShownDigits round_to_shown(uint32_t significand, size_t decade_index) {
 // ---------------------------------------------------------------------------------------------
 // Laying out the text, the first character in the lowest byte.
 
-static constexpr int32_t BYTE_BITS = 8;
 static constexpr uint64_t ZERO_CHARS = 0x3030303030303030u;  // "00000000"
 static constexpr uint64_t POINT = '.';
 static constexpr uint64_t MINUS = '-';
@@ -152,12 +143,12 @@ static uint64_t eight_digit_chars(uint32_t value) {
   constexpr int32_t BY_TEN_SHIFT = 10;
   constexpr uint64_t HALF_MASK = 0x0000007F0000007Fu;
   constexpr uint64_t PAIR_MASK = 0x000F000F000F000Fu;
-  constexpr int32_t HALF_BITS = 32;
-  constexpr int32_t PAIR_BITS = 16;
+  constexpr int32_t FOUR_DIGIT_BITS = 4 * BYTE_BITS;
+  constexpr int32_t TWO_DIGIT_BITS = 2 * BYTE_BITS;
   const uint64_t halves = uint64_t{value / TEN_THOUSAND} | uint64_t{value % TEN_THOUSAND}
-                                                               << HALF_BITS;
+                                                               << FOUR_DIGIT_BITS;
   const uint64_t hundreds = ((halves * BY_HUNDRED) >> BY_HUNDRED_SHIFT) & HALF_MASK;
-  const uint64_t pairs = hundreds | (halves - hundreds * HUNDRED) << PAIR_BITS;
+  const uint64_t pairs = hundreds | (halves - hundreds * HUNDRED) << TWO_DIGIT_BITS;
   const uint64_t tens = ((pairs * BY_TEN) >> BY_TEN_SHIFT) & PAIR_MASK;
   const uint64_t digits = tens | (pairs - tens * TEN) << BYTE_BITS;
   return digits + ZERO_CHARS;
@@ -217,7 +208,7 @@ static constexpr std::array<PointPlace, FIXED_FORM_EXPONENT_LIMIT> POINT_PLACES 
     const PointPlace& place = POINT_PLACES[static_cast<size_t>(before_point)];
     const uint64_t staying = digits & place.staying;
     const uint64_t first = staying | place.point | (digits ^ staying) << BYTE_BITS;
-    chars = Uint128{ZERO_CHARS} << WORD_BITS | first;
+    chars = Uint128{ZERO_CHARS} << detail::UINT128_HALF_BITS | first;
     length = before_point + 1 + FRACTION_DIGITS;
   } else {
     // d.dddddd and the exponent; the zero after the digits moves out of the word.
@@ -228,7 +219,7 @@ static constexpr std::array<PointPlace, FIXED_FORM_EXPONENT_LIMIT> POINT_PLACES 
         (digits & FIRST_DIGIT) | POINT << BYTE_BITS | (digits & ~FIRST_DIGIT) << BYTE_BITS;
     const uint32_t exponent_chars =
         EXPONENT_CHARS[static_cast<size_t>(shown_exponent - LOWEST_SHOWN_EXPONENT)];
-    chars = Uint128{exponent_chars} << WORD_BITS | first;
+    chars = Uint128{exponent_chars} << detail::UINT128_HALF_BITS | first;
     length = 2 + FRACTION_DIGITS + 2 + EXPONENT_DIGITS;
   }
   if (negative) {
@@ -288,14 +279,14 @@ static constexpr ShownDigits ZERO_DIGITS = {0, 1, false};
 RealText format_real(float value) {
   const auto bits = std::bit_cast<uint32_t>(value);
   const bool negative = (bits >> FLOAT_SIGN_SHIFT) != 0;
-  const uint32_t field = (bits >> FLOAT_FRACTION_BITS) & FLOAT_EXPONENT_MASK;
+  const uint32_t field = (bits >> FLOAT_FRACTION_BITS) & FLOAT_EXPONENT_FIELD_MASK;
   const uint32_t fraction = bits & FLOAT_FRACTION_MASK;
   // A normal value is (2^23 + fraction) * 2^(field - 150), of binary magnitude field - 126.
   uint32_t significand = fraction | LEADING_BIT;
   size_t decade_index = size_t{field} + NORMAL_DECADE_OFFSET;
   // Fields 0 and 255 in one unsigned test: 0 - 1 wraps to the largest value.
-  if (field - 1 >= FLOAT_EXPONENT_MASK - 1) {
-    if (field == FLOAT_EXPONENT_MASK) {
+  if (field - 1 >= FLOAT_EXPONENT_FIELD_MASK - 1) {
+    if (field == FLOAT_EXPONENT_FIELD_MASK) {
       return non_finite_form(value, classify_non_finite(negative, fraction, FLOAT_QUIET_BIT));
     }
     if (fraction == 0) {

@@ -9,6 +9,10 @@
 // conversions use. Both wrap modulo 2^128 and shift by 0 to 127 bits.
 namespace listio {
 
+namespace detail {
+inline constexpr int32_t UINT128_HALF_BITS = 64;  // the bits of either half of a 128-bit value
+}  // namespace detail
+
 // Two 64-bit halves, the low one first. Every operation is constexpr, so that tables built at
 // compile time can use it.
 struct PortableUint128 {
@@ -56,10 +60,10 @@ struct PortableUint128 {
     if (bits == 0) {
       return x;
     }
-    if (bits >= HALF_BITS) {
-      return {x.low << (bits - HALF_BITS), 0};
+    if (bits >= detail::UINT128_HALF_BITS) {
+      return {x.low << (bits - detail::UINT128_HALF_BITS), 0};
     }
-    return {x.high << bits | x.low >> (HALF_BITS - bits), x.low << bits};
+    return {x.high << bits | x.low >> (detail::UINT128_HALF_BITS - bits), x.low << bits};
   }
   template <std::integral Count>
   friend constexpr PortableUint128 operator>>(PortableUint128 x, Count count) {
@@ -67,10 +71,10 @@ struct PortableUint128 {
     if (bits == 0) {
       return x;
     }
-    if (bits >= HALF_BITS) {
-      return {0, x.high >> (bits - HALF_BITS)};
+    if (bits >= detail::UINT128_HALF_BITS) {
+      return {0, x.high >> (bits - detail::UINT128_HALF_BITS)};
     }
-    return {x.high >> bits, x.low >> bits | x.high << (HALF_BITS - bits)};
+    return {x.high >> bits, x.low >> bits | x.high << (detail::UINT128_HALF_BITS - bits)};
   }
 
   constexpr PortableUint128& operator+=(PortableUint128 y) { return *this = *this + y; }
@@ -90,8 +94,6 @@ struct PortableUint128 {
   }
   constexpr PortableUint128& operator++() { return *this = *this + 1; }
   constexpr PortableUint128& operator--() { return *this = *this - 1; }
-
-  static constexpr int32_t HALF_BITS = 64;
 };
 
 // The full product of two 64-bit factors, from four 32-bit products.
@@ -129,7 +131,7 @@ struct PortableDivision {
 
 constexpr PortableDivision portable_divide(PortableUint128 dividend, PortableUint128 divisor) {
   PortableDivision result;
-  for (int32_t bit = 2 * PortableUint128::HALF_BITS - 1; bit >= 0; --bit) {
+  for (int32_t bit = 2 * detail::UINT128_HALF_BITS - 1; bit >= 0; --bit) {
     result.remainder = result.remainder << 1 | ((dividend >> bit) & 1);
     result.quotient <<= 1;
     if (result.remainder >= divisor) {

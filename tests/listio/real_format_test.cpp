@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "listio/float_traits.h"
 #include "listio/real_format_tables.h"
 #include "tests/support/decimal_digits.h"
+#include "tests/support/powers_of_five.h"
 #include "tests/support/real_format_reference.h"
 
 namespace {
@@ -28,11 +30,11 @@ constexpr int32_t REPORTED_MISMATCHES = 10;
 
 constexpr int32_t FULL_DIGITS = 17;
 constexpr int32_t NON_FINITE_TEXT_LENGTH = 13;
-constexpr int32_t FLOAT_FRACTION_BITS = 23;
-constexpr uint32_t FLOAT_FIELD_MASK = 0xFF;
-constexpr int32_t DOUBLE_FRACTION_BITS = 52;
-constexpr uint64_t DOUBLE_FIELD_MASK = 0x7FF;
-constexpr int32_t DOUBLE_BIAS = 1023;
+using listio::DOUBLE_EXPONENT_BIAS;
+using listio::DOUBLE_EXPONENT_FIELD_MASK;
+using listio::DOUBLE_FRACTION_BITS;
+using listio::FLOAT_EXPONENT_FIELD_MASK;
+using listio::FLOAT_FRACTION_BITS;
 
 float float_from_bits(uint32_t bits) {
   return std::bit_cast<float>(bits);
@@ -105,8 +107,8 @@ void expect_all_match(const std::vector<Item>& items, Check check) {
 
 // The finite float patterns around `bits` (both signs), `radius` steps each way.
 void add_neighbours(std::vector<uint32_t>& patterns, uint32_t bits, uint32_t radius) {
-  constexpr uint32_t LARGEST_FINITE = 0x7F7FFFFFu;
-  constexpr uint32_t SIGN = 0x80000000u;
+  constexpr uint32_t LARGEST_FINITE = listio::FLOAT_INFINITY_BITS - 1;
+  constexpr uint32_t SIGN = listio::FLOAT_SIGN_BIT;
   const uint32_t magnitude = bits & ~SIGN;
   const uint32_t low = magnitude > radius ? magnitude - radius : 0;
   const uint32_t high = std::min(LARGEST_FINITE, magnitude + radius);
@@ -120,20 +122,20 @@ void add_neighbours(std::vector<uint32_t>& patterns, uint32_t bits, uint32_t rad
 // Tables
 
 TEST(RealFormatTables, PowersOfFiveAreExact) {
-  static_assert(listio::detail::POW5_TABLE_SIZE == 63);
-  static_assert(listio::detail::POW5_TABLE.size() == listio::detail::POW5_TABLE_SIZE);
+  static_assert(test_support::POW5_TABLE_SIZE == 63);
+  static_assert(test_support::POW5_TABLE.size() == test_support::POW5_TABLE_SIZE);
   std::vector<uint32_t> power{1};  // base 2^32, little endian
-  for (int32_t k = 0; k < listio::detail::POW5_TABLE_SIZE; ++k) {
+  for (int32_t k = 0; k < test_support::POW5_TABLE_SIZE; ++k) {
     SCOPED_TRACE(k);
     std::vector<uint32_t> expected = power;
-    expected.resize(2 * listio::detail::POW5_LIMB_COUNT, 0);
-    const auto& entry = listio::detail::POW5_TABLE[static_cast<size_t>(k)];
-    for (int32_t limb = 0; limb < listio::detail::POW5_LIMB_COUNT; ++limb) {
+    expected.resize(2 * test_support::POW5_LIMB_COUNT, 0);
+    const auto& entry = test_support::POW5_TABLE[static_cast<size_t>(k)];
+    for (int32_t limb = 0; limb < test_support::POW5_LIMB_COUNT; ++limb) {
       const uint64_t low = expected[static_cast<size_t>(2 * limb)];
       const uint64_t high = expected[static_cast<size_t>(2 * limb + 1)];
       EXPECT_EQ(entry[static_cast<size_t>(limb)], (high << 32) | low);
     }
-    EXPECT_LE(power.size(), static_cast<size_t>(2 * listio::detail::POW5_LIMB_COUNT));
+    EXPECT_LE(power.size(), static_cast<size_t>(2 * test_support::POW5_LIMB_COUNT));
     uint64_t carry = 0;
     for (uint32_t& digit : power) {
       const uint64_t product = uint64_t{digit} * 5 + carry;
@@ -351,7 +353,7 @@ TEST(RealFormatReference, MatchesOnRandomFloats) {
   while (static_cast<int32_t>(items.size()) < RANDOM_FLOAT_COUNT) {
     const uint32_t bits = bits_distribution(generator);
     const int32_t count = count_distribution(generator);
-    if (((bits >> FLOAT_FRACTION_BITS) & FLOAT_FIELD_MASK) != FLOAT_FIELD_MASK) {
+    if (((bits >> FLOAT_FRACTION_BITS) & FLOAT_EXPONENT_FIELD_MASK) != FLOAT_EXPONENT_FIELD_MASK) {
       items.emplace_back(bits, count);
     }
   }
@@ -380,7 +382,7 @@ TEST(RealFormatReference, MatchesAroundEveryPowerOfTen) {
 
 TEST(RealFormatReference, MatchesAroundEveryPowerOfTwoAndFormBoundary) {
   std::vector<uint32_t> patterns;
-  for (uint32_t field = 1; field < FLOAT_FIELD_MASK; ++field) {
+  for (uint32_t field = 1; field < FLOAT_EXPONENT_FIELD_MASK; ++field) {
     add_neighbours(patterns, field << FLOAT_FRACTION_BITS, 2);
   }
   add_neighbours(patterns, 0x3F800000u, 4);  // 1
@@ -461,8 +463,9 @@ TEST(DecimalConversionReference, MatchesOnRandomDoubles) {
   std::uniform_int_distribution<uint64_t> bits_distribution;
   std::uniform_int_distribution<int32_t> count_distribution(1, FULL_DIGITS);
   // Doubles of every range, and doubles with full significands within the range of floats.
-  constexpr uint64_t FIELD_MASK = DOUBLE_FIELD_MASK << DOUBLE_FRACTION_BITS;
-  std::uniform_int_distribution<uint64_t> float_range_field(DOUBLE_BIAS - 150, DOUBLE_BIAS + 128);
+  constexpr uint64_t FIELD_MASK = DOUBLE_EXPONENT_FIELD_MASK << DOUBLE_FRACTION_BITS;
+  std::uniform_int_distribution<uint64_t> float_range_field(DOUBLE_EXPONENT_BIAS - 150,
+                                                            DOUBLE_EXPONENT_BIAS + 128);
   std::vector<std::pair<uint64_t, int32_t>> items;
   while (static_cast<int32_t>(items.size()) < RANDOM_DOUBLE_COUNT) {
     uint64_t bits = bits_distribution(generator);
@@ -480,11 +483,11 @@ TEST(DecimalConversionReference, MatchesOnRandomDoubles) {
 
 TEST(DecimalConversionReference, MatchesAroundEveryPowerOfTwo) {
   std::vector<std::pair<uint64_t, int32_t>> items;
-  constexpr uint64_t SIGN = uint64_t{1} << 63;
-  for (uint64_t field = 0; field < DOUBLE_FIELD_MASK; ++field) {
+  constexpr uint64_t SIGN = listio::DOUBLE_SIGN_BIT;
+  for (uint64_t field = 0; field < DOUBLE_EXPONENT_FIELD_MASK; ++field) {
     const uint64_t power = field == 0 ? 1 : field << DOUBLE_FRACTION_BITS;
     for (const uint64_t bits : {power - 1, power, power + 1}) {
-      if (bits != 0 && bits < (DOUBLE_FIELD_MASK << DOUBLE_FRACTION_BITS)) {
+      if (bits != 0 && bits < (DOUBLE_EXPONENT_FIELD_MASK << DOUBLE_FRACTION_BITS)) {
         items.emplace_back(bits, FULL_DIGITS);
         items.emplace_back(bits | SIGN, 1 + static_cast<int32_t>(field % FULL_DIGITS));
       }

@@ -9,20 +9,19 @@
 
 #include "listio/float_traits.h"
 #include "listio/real_format.h"
-#include "listio/real_format_tables.h"
 #include "tests/support/leading_digits.h"
+#include "tests/support/powers_of_five.h"
 
 namespace test_support {
 
 using detail::DECIMAL_BASE;
 
+using listio::DOUBLE_EXPONENT_FIELD_MASK;
+using listio::DOUBLE_EXPONENT_OFFSET;
 using listio::DOUBLE_FRACTION_BITS;
 using listio::DOUBLE_FRACTION_MASK;
-static constexpr uint64_t DOUBLE_EXPONENT_MASK = 0x7FF;
-static constexpr uint64_t DOUBLE_SIGN_SHIFT = 63;
-static constexpr uint64_t DOUBLE_QUIET_BIT = uint64_t{1} << (DOUBLE_FRACTION_BITS - 1);
-// A normal double is (2^52 + fraction) * 2^(field - 1075); a subnormal one fraction * 2^-1074.
-static constexpr int32_t DOUBLE_EXPONENT_OFFSET = 1075;
+using listio::DOUBLE_QUIET_BIT;
+using listio::DOUBLE_SIGN_SHIFT;
 
 static constexpr int32_t WIDE_LIMB_BITS = 32;
 // Holds a double's significand times 5^341 (below 2^846) and a double's magnitude (below 2^1024).
@@ -31,8 +30,8 @@ static constexpr int32_t WIDE_LIMB_CAPACITY = 34;
 static constexpr int32_t WIDE_WINDOW_LIMBS = 3;
 // The largest power of five that fits a wide limb, used as the step of the wide scaling.
 static constexpr int32_t WIDE_POW5_STEP = 13;
-static_assert(listio::detail::POW5_TABLE[WIDE_POW5_STEP][0] < (uint64_t{1} << WIDE_LIMB_BITS));
-static_assert(listio::detail::POW5_TABLE[WIDE_POW5_STEP + 1][0] >= (uint64_t{1} << WIDE_LIMB_BITS));
+static_assert(POW5_TABLE[WIDE_POW5_STEP][0] < (uint64_t{1} << WIDE_LIMB_BITS));
+static_assert(POW5_TABLE[WIDE_POW5_STEP + 1][0] >= (uint64_t{1} << WIDE_LIMB_BITS));
 
 namespace {
 
@@ -118,21 +117,19 @@ static uint64_t wide_bits_at(const WideNatural& number, int32_t position) {
 
 static void wide_multiply_pow5(WideNatural& number, int32_t power) {
   for (; power >= WIDE_POW5_STEP; power -= WIDE_POW5_STEP) {
-    wide_multiply(number, static_cast<uint32_t>(listio::detail::POW5_TABLE[WIDE_POW5_STEP][0]));
+    wide_multiply(number, static_cast<uint32_t>(POW5_TABLE[WIDE_POW5_STEP][0]));
   }
   if (power > 0) {
-    wide_multiply(number,
-                  static_cast<uint32_t>(listio::detail::POW5_TABLE[static_cast<size_t>(power)][0]));
+    wide_multiply(number, static_cast<uint32_t>(POW5_TABLE[static_cast<size_t>(power)][0]));
   }
 }
 
 static void wide_divide_pow5(WideNatural& number, int32_t power) {
   for (; power >= WIDE_POW5_STEP; power -= WIDE_POW5_STEP) {
-    wide_divide(number, static_cast<uint32_t>(listio::detail::POW5_TABLE[WIDE_POW5_STEP][0]));
+    wide_divide(number, static_cast<uint32_t>(POW5_TABLE[WIDE_POW5_STEP][0]));
   }
   if (power > 0) {
-    wide_divide(number,
-                static_cast<uint32_t>(listio::detail::POW5_TABLE[static_cast<size_t>(power)][0]));
+    wide_divide(number, static_cast<uint32_t>(POW5_TABLE[static_cast<size_t>(power)][0]));
   }
 }
 
@@ -179,9 +176,9 @@ static DecimalDigits non_finite_digits(bool negative, listio::NonFiniteKind kind
 DecimalDigits decimal_digits_of_bits(uint64_t bits, int32_t count) {
   assert(count >= 1 && count <= listio::DECIMAL_DIGIT_COUNT);
   const bool negative = (bits >> DOUBLE_SIGN_SHIFT) != 0;
-  const uint64_t field = (bits >> DOUBLE_FRACTION_BITS) & DOUBLE_EXPONENT_MASK;
+  const uint64_t field = (bits >> DOUBLE_FRACTION_BITS) & DOUBLE_EXPONENT_FIELD_MASK;
   const uint64_t fraction = bits & DOUBLE_FRACTION_MASK;
-  if (field == DOUBLE_EXPONENT_MASK) {
+  if (field == DOUBLE_EXPONENT_FIELD_MASK) {
     return non_finite_digits(negative,
                              listio::classify_non_finite(negative, fraction, DOUBLE_QUIET_BIT));
   }

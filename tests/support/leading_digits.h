@@ -6,12 +6,12 @@
 
 #include "listio/power_tables.h"
 #include "listio/real_format.h"
-#include "listio/real_format_tables.h"
 #include "listio/uint128.h"
+#include "tests/support/powers_of_five.h"
 
 // The 17-digit decimal conversion that defines format_real's digits: the first 18 digits of a
 // single-precision value, exactly, and their rounding. format_real reaches the same seven
-// digits in one product; listio/decimal_digits.h extends this conversion to every double.
+// digits in one product; tests/support/decimal_digits.h extends this conversion to every double.
 namespace test_support {
 
 namespace detail {
@@ -86,7 +86,7 @@ inline LeadingDigits leading_digits(uint64_t significand, int32_t exponent) {
   if (scale >= 0) {
     // value * 10^scale = significand * 5^scale * 2^(exponent + scale); the product has at most
     // 24 + 144 bits and the result fits 64 bits.
-    const auto& pow5 = listio::detail::POW5_TABLE[static_cast<size_t>(scale)];
+    const auto& pow5 = POW5_TABLE[static_cast<size_t>(scale)];
     const listio::Uint128 low = listio::Uint128{significand} * pow5[0];
     const listio::Uint128 middle =
         listio::Uint128{significand} * pow5[1] + (low >> detail::UINT64_BITS);
@@ -110,8 +110,7 @@ inline LeadingDigits leading_digits(uint64_t significand, int32_t exponent) {
     // value is at least 10^(17 + j), so exponent >= j, and below 2^128.
     const int32_t down = -scale;
     const listio::Uint128 numerator = listio::Uint128{significand} << (exponent - down);
-    scaled =
-        static_cast<uint64_t>(numerator / listio::detail::POW5_TABLE[static_cast<size_t>(down)][0]);
+    scaled = static_cast<uint64_t>(numerator / POW5_TABLE[static_cast<size_t>(down)][0]);
   }
   return settle_exponent(scaled, estimate);
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "listio/float_traits.h"
+
 // An exact reference for the list-directed form of single-precision values, slow and simple,
 // independent of the formatter: shared by the formatter's tests and the fuzz target that
 // compares the two on arbitrary bit patterns. Finite values only.
@@ -18,12 +20,16 @@ inline constexpr int32_t SHOWN_DIGITS = 7;
 inline constexpr int32_t FRACTION_DIGITS = 6;
 inline constexpr int32_t LARGEST_FIXED_EXPONENT = 7;
 
-inline constexpr int32_t FLOAT_FRACTION_BITS = 23;
-inline constexpr uint32_t FLOAT_FIELD_MASK = 0xFF;
-inline constexpr int32_t FLOAT_BIAS = 127;
-inline constexpr int32_t DOUBLE_FRACTION_BITS = 52;
-inline constexpr uint64_t DOUBLE_FIELD_MASK = 0x7FF;
-inline constexpr int32_t DOUBLE_BIAS = 1023;
+using listio::DOUBLE_EXPONENT_BIAS;
+using listio::DOUBLE_EXPONENT_FIELD_MASK;
+using listio::DOUBLE_FRACTION_BITS;
+using listio::DOUBLE_FRACTION_MASK;
+using listio::DOUBLE_SIGN_SHIFT;
+using listio::FLOAT_EXPONENT_BIAS;
+using listio::FLOAT_EXPONENT_FIELD_MASK;
+using listio::FLOAT_FRACTION_BITS;
+using listio::FLOAT_FRACTION_MASK;
+using listio::FLOAT_SIGN_SHIFT;
 
 // Reference: the exact decimal expansion of a binary value as a digit string, built with a
 // base-10^9 big integer, and both roundings done on strings.
@@ -114,25 +120,25 @@ inline ExactDecimal exact_decimal(bool negative, uint64_t significand, int32_t b
 }
 
 inline ExactDecimal exact_decimal_of_float(uint32_t bits) {
-  const uint32_t field = (bits >> FLOAT_FRACTION_BITS) & FLOAT_FIELD_MASK;
-  uint64_t significand = bits & ((uint32_t{1} << FLOAT_FRACTION_BITS) - 1);
+  const uint32_t field = (bits >> FLOAT_FRACTION_BITS) & FLOAT_EXPONENT_FIELD_MASK;
+  uint64_t significand = bits & FLOAT_FRACTION_MASK;
   if (field != 0) {
     significand += uint64_t{1} << FLOAT_FRACTION_BITS;
   }
   const int32_t exponent =
-      (field == 0 ? 1 : static_cast<int32_t>(field)) - FLOAT_BIAS - FLOAT_FRACTION_BITS;
-  return exact_decimal((bits >> 31) != 0, significand, exponent);
+      (field == 0 ? 1 : static_cast<int32_t>(field)) - FLOAT_EXPONENT_BIAS - FLOAT_FRACTION_BITS;
+  return exact_decimal((bits >> FLOAT_SIGN_SHIFT) != 0, significand, exponent);
 }
 
 inline ExactDecimal exact_decimal_of_double(uint64_t bits) {
-  const uint64_t field = (bits >> DOUBLE_FRACTION_BITS) & DOUBLE_FIELD_MASK;
-  uint64_t significand = bits & ((uint64_t{1} << DOUBLE_FRACTION_BITS) - 1);
+  const uint64_t field = (bits >> DOUBLE_FRACTION_BITS) & DOUBLE_EXPONENT_FIELD_MASK;
+  uint64_t significand = bits & DOUBLE_FRACTION_MASK;
   if (field != 0) {
     significand += uint64_t{1} << DOUBLE_FRACTION_BITS;
   }
   const int32_t exponent =
-      (field == 0 ? 1 : static_cast<int32_t>(field)) - DOUBLE_BIAS - DOUBLE_FRACTION_BITS;
-  return exact_decimal((bits >> 63) != 0, significand, exponent);
+      (field == 0 ? 1 : static_cast<int32_t>(field)) - DOUBLE_EXPONENT_BIAS - DOUBLE_FRACTION_BITS;
+  return exact_decimal((bits >> DOUBLE_SIGN_SHIFT) != 0, significand, exponent);
 }
 
 struct DigitString {
