@@ -5,6 +5,9 @@ project_add_test(windows_exceptions_test SOURCES startup/windows_exceptions_test
 # e2e/host_runners.cmake.
 add_dependencies(windows_exceptions_test dollar-euro)
 
+# --- a test program ends with its main thread alone.
+project_add_test(lone_thread_test SOURCES windows/lone_thread_test.cpp)
+
 # --- the rest of an over-long typed line is dropped, in Wine's console at a real terminal.
 add_executable(console_line_probe windows/console_line_probe.cpp)
 target_link_libraries(console_line_probe PRIVATE platform project_options)
