@@ -9,6 +9,7 @@
 #include "listio/power_tables.h"
 
 namespace listio {
+namespace detail {
 
 constexpr int32_t ROUNDING_DIGIT = 5;
 
@@ -68,15 +69,11 @@ static uint8_t byte_at(const uint8_t* at, const uint8_t* text_end) {
   return at < text_end ? *at : END_OF_TEXT;
 }
 
-static bool is_leading_space(uint8_t byte) {
-  return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n';
-}
-
 // The digits of a number, from `at`, which holds a digit or a point followed by a digit: the
 // integer part after its leading zeros, then the fraction. Returns the first byte after them.
-static const uint8_t* scan_digits(const uint8_t* at, const uint8_t* text_end, ScanResult& number) {
+static const uint8_t* scan_digit_runs(const uint8_t* at, const uint8_t* text_end,
+                                      ScanResult& number) {
   DigitTaker digits{text_end};
-  number.digits_found = true;
   if (*at != '.') {
     number.integer_digits = skip_zero_digits(at, text_end);
     at = digits.take(number.integer_digits);
@@ -104,66 +101,14 @@ static const uint8_t* scan_digits(const uint8_t* at, const uint8_t* text_end, Sc
   return at;
 }
 
-// The exponent at `at`, after the digits: a letter with an optional sign, or a sign alone, then
-// digits. Returns the end of the number: after the exponent's digits, or `at` when no complete
-// exponent follows.
-static const uint8_t* scan_exponent(const uint8_t* at, const uint8_t* text_end,
-                                    ScanResult& number) {
-  const uint8_t* const fallback = at;
-  uint8_t byte = byte_at(at, text_end);
-  if (is_exponent_letter(byte)) {
-    byte = byte_at(++at, text_end);
-  } else if (!is_sign(byte)) {
-    return at;
-  }
-  if (is_sign(byte)) {
-    number.exponent_negative = byte == '-';
-    byte = byte_at(++at, text_end);
-  }
-  if (!is_digit(byte)) {
-    return fallback;  // an incomplete exponent is not part of the number
-  }
-  int32_t exponent = 0;
-  for (at = skip_zero_digits(at, text_end); at < text_end && is_digit(*at); ++at) {
-    exponent = exponent * DECIMAL_BASE + (*at - '0');
-    if (exponent > MAX_DECIMAL_EXPONENT) {
-      exponent = CAPPED_EXPONENT;
-      ++at;
-      while (at < text_end && is_digit(*at)) {
-        ++at;  // the remaining digits are skipped
-      }
-      break;
-    }
-  }
-  number.exponent = exponent;
-  return at;
-}
-
-// Where the syntax stops at the start (a sign or a point without a digit) the end is 0; an
-// incomplete exponent ends the number before its letter or sign.
-ScanResult scan_number(const uint8_t* text, int32_t length) {
+ScanResult scan_digits(const uint8_t* at, const uint8_t* text_end) {
   ScanResult number;
-  const uint8_t* const text_end = text + length;
-  const uint8_t* at = text;
-  // The blanks, tabs, CR and LF are the bytes up to ' ' that are skipped.
-  while (at < text_end && *at <= ' ' && is_leading_space(*at)) {
-    ++at;
-  }
-  const bool signed_number = is_sign(byte_at(at, text_end));
-  if (signed_number) {
-    number.negative = *at == '-';
-    ++at;
-  }
-  const uint8_t byte = byte_at(at, text_end);
-  const bool starts_digits = is_digit(byte) || (byte == '.' && is_digit(byte_at(at + 1, text_end)));
-  if (!starts_digits) {
-    // A sign alone, or a point without a digit, is an empty number that ends at 0.
-    number.end = signed_number || byte == '.' ? 0 : static_cast<int32_t>(at - text);
-    return number;
-  }
-  at = scan_digits(at, text_end, number);
   number.text_end = text_end;
-  number.end = static_cast<int32_t>(scan_exponent(at, text_end, number) - text);
+  const uint8_t byte = byte_at(at, text_end);
+  if (is_digit(byte) || (byte == '.' && is_digit(byte_at(at + 1, text_end)))) {
+    number.digits_found = true;
+    number.end = scan_digit_runs(at, text_end, number);
+  }
   return number;
 }
 
@@ -234,17 +179,18 @@ SignificantDigits cut_digits(const ScanResult& number) {
     integer =
         Uint128{head} * POWERS_OF_TEN[static_cast<size_t>(tail_count)] + tail + (round_up ? 1 : 0);
   }
-  const int64_t exponent =
-      int64_t{number.exponent_negative ? -number.exponent : number.exponent} + adjustment;
-  return {integer, count, exponent};
+  return {integer, count, adjustment};
 }
 
-DecimalNumber read_scanned_number(const uint8_t* text, int32_t length) {
-  const ScanResult number = scan_number(text, length);
-  const SignificantDigits digits = cut_digits(number);
-  return {static_cast<uint64_t>(digits.integer),
-          static_cast<uint64_t>(digits.integer >> detail::UINT128_HALF_BITS), digits.exponent,
-          number.negative, number.digits_found && number.end == length};
+}  // namespace detail
+
+const uint8_t* read_digits(const uint8_t* at, const uint8_t* text_end, DecimalNumber& number) {
+  const detail::ScanResult digits = detail::scan_digits(at, text_end);
+  const detail::SignificantDigits cut = detail::cut_digits(digits);
+  number.integer = static_cast<uint64_t>(cut.integer);
+  number.integer_high = static_cast<uint64_t>(cut.integer >> detail::UINT128_HALF_BITS);
+  number.exponent = cut.exponent;
+  return digits.end;
 }
 
 }  // namespace listio

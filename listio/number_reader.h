@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -8,19 +9,21 @@
 #include "listio/power_tables.h"
 #include "listio/uint128.h"
 
-// The reading of a number's text: its sign, the integer of its significant digits and its
-// decimal exponent. A plain number (a sign, at most 19 digits with a point, an exponent of at
-// most four digits) is read in one pass by read_plain_number, the front of the reading;
-// any other text is declined to read_scanned_number, which scans the whole syntax
-// (scan_number) and cuts the digits (cut_digits).
+// The reading of a number's text: one scan of the syntax, in three stages, each run once: the
+// sign, the digits, the exponent (read_number). The digits stage begins with its quick front,
+// read_plain_digits, which takes at most 19 digits with a point a word of eight at a time and
+// forms their integer exactly; when the digits are more than that, or there are none, it
+// declines with nothing consumed to the stage's general form, read_digits, which reads the same
+// digits from the same place, keeps 25 significant ones and cuts them. The exponent stage is one
+// parser for every number. read_text is the reading of a whole text, blanks first.
 namespace listio {
 
 // A number as the conversion takes it: the magnitude `integer` * 10^`exponent`, with the sign.
 // `whole` tells whether the number is the whole text: when it is not, the text is refused.
 struct DecimalNumber {
   // The integer, below 2^80, as its low 64 bits and the bits above them (0 unless the cut digits
-  // of a long number reach 2^64): the integer of every digit of a plain number, trailing zeros
-  // included, or the cut digits of any other.
+  // of a long number reach 2^64): the integer of every digit when the front of the digits stage
+  // took them, trailing zeros included, or the cut digits of any other.
   uint64_t integer;
   uint64_t integer_high;
   int64_t exponent;
@@ -32,60 +35,10 @@ struct DecimalNumber {
   }
 };
 
-// Significant digits the scanner stores; later digits only move the decimal exponent.
+// Significant digits the general digit stage stores; later digits only move the exponent.
 inline constexpr int32_t STORED_DIGITS = 25;
 // An explicit exponent above MAX_DECIMAL_EXPONENT is held as this value.
 inline constexpr int32_t CAPPED_EXPONENT = MAX_DECIMAL_EXPONENT + 1;
-
-// A number as the scanner reads it. Its value is the stored digits, read as an integer, times
-// 10^(signed explicit exponent + adjustment), with the sign. The stored digits are not copied:
-// they are the first `integer_count` digits of the integer part (after its leading zeros)
-// followed by the first `fraction_count` digits of the fraction (after its leading zeros when
-// the integer part has no stored digit). The first stored digit is never 0.
-struct ScanResult {
-  const uint8_t* integer_digits = nullptr;
-  const uint8_t* fraction_digits = nullptr;
-  const uint8_t* text_end = nullptr;  // the end of the text read, when digits were found
-  int32_t integer_count = 0;
-  int32_t fraction_count = 0;
-  // The integer of the first MAX_DIGITS_IN_64_BITS stored digits (of all when there are fewer).
-  uint64_t value = 0;
-  int32_t adjustment = 0;  // decimal places moved by unstored and fractional digits
-  int32_t exponent = 0;    // explicit exponent magnitude, 0 to CAPPED_EXPONENT
-  int32_t end = 0;         // bytes of the text that belong to the number; 0 when it is empty
-  bool negative = false;
-  bool exponent_negative = false;
-  bool digits_found = false;
-
-  int32_t digit_count() const { return integer_count + fraction_count; }
-};
-
-// Reads the longest number at the start of the text (after blanks, tabs, CR and LF): an
-// optional sign, digits with an optional point or a point and digits, and an optional
-// exponent (a letter E, e, D or d with an optional sign, or a sign alone, then digits). An
-// incomplete exponent is not part of the number. Leading zeros are skipped; at most
-// STORED_DIGITS significant digits are stored. Reads no byte outside the text.
-ScanResult scan_number(const uint8_t* text, int32_t length);
-
-// The digits that take part in the conversion, as an integer, and the power of ten that scales
-// it: the number's magnitude is `integer` * 10^`exponent`.
-struct SignificantDigits {
-  // Below 10^24, or 10^24 itself when 24 nines were rounded up: below 2^80.
-  Uint128 integer = 0;
-  // Decimal digits of `integer`, 0 to 24: `integer` is at most 10^count. 0 for zero.
-  int32_t count = 0;
-  // The signed explicit exponent plus the adjustment.
-  int64_t exponent = 0;
-};
-
-// Cuts the stored digits to at most STORED_DIGITS - 1: a 25th digit of 5 or more adds 1 to
-// the 24th (which may become 10, carrying into the integer), then trailing zeros are dropped
-// and the exponent follows. All-zero digits give count 0.
-SignificantDigits cut_digits(const ScanResult& number);
-
-// The number at the start of the text, scanned and cut: its digits' integer and exponent, and
-// whether it is the whole text (digits were found and nothing follows them).
-DecimalNumber read_scanned_number(const uint8_t* text, int32_t length);
 
 // Drops the trailing zero digits of the `count` digits of `value` (below 10^count, leading zeros
 // counted) and moves `exponent` up by one for each; a value of 0 loses all of them. A multiple of
@@ -107,9 +60,6 @@ inline void drop_trailing_zeros(uint64_t& value, int32_t& count, Exponent& expon
   }
 }
 
-// ---------------------------------------------------------------------------------------------
-// The front of the reading: plain numbers in one pass.
-
 // Stands for every byte at or past the end of the text; it is none of the bytes a number holds.
 inline constexpr uint8_t END_OF_TEXT = 0;
 
@@ -123,15 +73,66 @@ constexpr bool is_exponent_letter(uint8_t byte) {
   return byte == 'E' || byte == 'e' || byte == 'D' || byte == 'd';
 }
 
-// Digits of an explicit exponent a plain number may have, leading zeros included.
-inline constexpr int32_t MAX_PLAIN_EXPONENT_DIGITS = 4;
+// ---------------------------------------------------------------------------------------------
+// The digits stage, general form, and its internals.
 
-// Stands for the length of a run of digits longer than a plain number takes.
+namespace detail {
+
+// The digits of a number as the general digit stage scans them. Their value is the stored
+// digits, read as an integer, times 10^`adjustment`. The stored digits are not copied: they are
+// the first `integer_count` digits of the integer part (after its leading zeros) followed by the
+// first `fraction_count` digits of the fraction (after its leading zeros when the integer part
+// has no stored digit). The first stored digit is never 0.
+struct ScanResult {
+  const uint8_t* integer_digits = nullptr;
+  const uint8_t* fraction_digits = nullptr;
+  const uint8_t* text_end = nullptr;  // the end of the text read
+  const uint8_t* end = nullptr;       // the first byte after the digits, when digits were found
+  int32_t integer_count = 0;
+  int32_t fraction_count = 0;
+  // The integer of the first MAX_DIGITS_IN_64_BITS stored digits (of all when there are fewer).
+  uint64_t value = 0;
+  int32_t adjustment = 0;  // decimal places moved by unstored and fractional digits
+  bool digits_found = false;
+
+  int32_t digit_count() const { return integer_count + fraction_count; }
+};
+
+// Scans the digits at `at`, before `text_end`: digits with an optional point, or a point and
+// digits; none found for any other text (a point alone among them). Leading zeros are skipped;
+// at most STORED_DIGITS significant digits are stored. Reads no byte outside the text.
+ScanResult scan_digits(const uint8_t* at, const uint8_t* text_end);
+
+// The digits that take part in the conversion, as an integer, and the power of ten that scales
+// it: the digits' magnitude is `integer` * 10^`exponent`.
+struct SignificantDigits {
+  // Below 10^24, or 10^24 itself when 24 nines were rounded up: below 2^80.
+  Uint128 integer = 0;
+  // Decimal digits of `integer`, 0 to 24: `integer` is at most 10^count. 0 for zero.
+  int32_t count = 0;
+  // The adjustment, plus the digits dropped by the cut.
+  int64_t exponent = 0;
+};
+
+// Cuts the stored digits to at most STORED_DIGITS - 1: a 25th digit of 5 or more adds 1 to
+// the 24th (which may become 10, carrying into the integer), then trailing zeros are dropped
+// and the exponent follows. All-zero digits give count 0.
+SignificantDigits cut_digits(const ScanResult& digits);
+
+}  // namespace detail
+
+// The general digit stage: the digits at `at` scanned and cut, into the number's integer and
+// exponent. Returns the first byte after them, or null, with a zero integer, when there are none.
+const uint8_t* read_digits(const uint8_t* at, const uint8_t* text_end, DecimalNumber& number);
+
+// ---------------------------------------------------------------------------------------------
+// The front of the digits stage: at most 19 digits, a word of eight at a time.
+
+// Stands for the length of a run of digits longer than the front takes.
 constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
 
 // Takes the digits at `at`, at most 16 of them read in two words, into `value` and returns their
-// number, or TOO_MANY_DIGITS for more than `room`. A longer run leaves a digit after them, which
-// no plain number has there.
+// number, or TOO_MANY_DIGITS for more than `room`. A run of 16 may go on after them.
 inline int32_t take_digit_run(const uint8_t* at, const uint8_t* text_end, int32_t room,
                               uint64_t& value) {
   const uint64_t first = load_bytes(at, text_end) ^ ZERO_BYTES;
@@ -158,19 +159,33 @@ inline int32_t take_digit_run(const uint8_t* at, const uint8_t* text_end, int32_
   return SWAR_DIGITS + second_run;
 }
 
-// The digits of a plain number before its exponent when a run has eight digits or more: at
-// most MAX_DIGITS_IN_64_BITS digits in all, leading zeros included, so that their integer is
-// exact. False for any other text.
+// The digits and the point that the front takes fill at most 20 bytes: when the eight bytes
+// from the 17th on are digits, the digits at `at` are more than it takes (or, rarely, a short
+// number is followed by a long exponent), and the front declines at once, before it forms
+// their integer.
+inline bool far_word_is_digits(const uint8_t* at, const uint8_t* text_end) {
+  constexpr int32_t FAR_WORD_START = 2 * SWAR_DIGITS;
+  static_assert(FAR_WORD_START + SWAR_DIGITS > MAX_DIGITS_IN_64_BITS + 1);
+  return text_end - at >= FAR_WORD_START + SWAR_DIGITS &&
+         digit_run(load_le64(at + FAR_WORD_START) ^ ZERO_BYTES) == SWAR_DIGITS;
+}
+
+// The front's digits when the first word holds eight: at most MAX_DIGITS_IN_64_BITS digits in
+// all, leading zeros included, so that their integer is exact. False for more; an integer part
+// of more than 16 digits is declined as well.
 inline bool read_long_plain_digits(const uint8_t* at, const uint8_t* text_end,
                                    DecimalNumber& number, const uint8_t*& end) {
+  if (far_word_is_digits(at, text_end)) {
+    return false;
+  }
   uint64_t value = 0;
-  // The run of two words holds at most 16 digits, within the room: a longer integer part ends
-  // the run at its 16th digit, and the byte after it, a digit, is no end of a plain number.
+  // The run of two words holds at most 16 digits, within the room.
   const int32_t integer_run = take_digit_run(at, text_end, MAX_DIGITS_IN_64_BITS, value);
   static_assert(2 * SWAR_DIGITS <= MAX_DIGITS_IN_64_BITS);
   const uint8_t* const integer_end = at + integer_run;
+  const uint8_t after = integer_end < text_end ? *integer_end : END_OF_TEXT;
   int32_t fraction_run = 0;
-  if (integer_end < text_end && *integer_end == '.') {
+  if (after == '.') {
     fraction_run =
         take_digit_run(integer_end + 1, text_end, MAX_DIGITS_IN_64_BITS - integer_run, value);
     end = integer_end + 1 + fraction_run;
@@ -179,13 +194,17 @@ inline bool read_long_plain_digits(const uint8_t* at, const uint8_t* text_end,
   }
   number.integer = value;
   number.exponent = -fraction_run;
-  return fraction_run != TOO_MANY_DIGITS;
+  return fraction_run != TOO_MANY_DIGITS && !is_digit(after);
 }
 
-// The digits of a plain number before its exponent, from `at`. When the first eight bytes hold
-// the point, the point is taken out of the word, the byte after the word moving in at its top,
-// and the digits are read at once, with the rest from the next two words; other texts are read
-// by read_long_plain_digits. False for a text that is not a plain number.
+// The front of the digits stage, at `at`: at most MAX_DIGITS_IN_64_BITS digits with an optional
+// point, or a point and digits, into the number's integer, which then holds every digit, and
+// exponent; `end` is the first byte after them. When the first eight bytes hold the point, the
+// point is taken out of the word, the byte after the word moving in at its top, and the digits
+// are read at once, with the rest from the next two words; other texts are read by
+// read_long_plain_digits. False, for the general form to take the same digits, when there are
+// more digits or none. A byte past the end is only looked at inside a word whose digit run has
+// ended at the end or before it, so the bytes after the number do not change what it reads.
 inline bool read_plain_digits(const uint8_t* at, const uint8_t* text_end, DecimalNumber& number,
                               const uint8_t*& end) {
   const uint64_t word = load_bytes(at, text_end) ^ ZERO_BYTES;
@@ -215,6 +234,9 @@ inline bool read_plain_digits(const uint8_t* at, const uint8_t* text_end, Decima
   }
   // Eight digits, the last of them after the word: more follow in the next words, up to
   // MAX_DIGITS_IN_64_BITS in all.
+  if (far_word_is_digits(at, text_end)) {
+    return false;
+  }
   const uint8_t* const rest = at + SWAR_DIGITS + 1;
   const uint64_t more = load_bytes(rest, text_end) ^ ZERO_BYTES;
   const int32_t more_run = digit_run(more);
@@ -239,73 +261,91 @@ inline bool read_plain_digits(const uint8_t* at, const uint8_t* text_end, Decima
   return true;
 }
 
-// Reads the plain number at the start of the bytes before `stop`, in the syntax of scan_number
-// without leading blanks, and returns its end: the first byte after its digits, or after its
-// exponent's digits, that does not continue it, or `stop`. Null for bytes that do not begin with
-// a plain number, and for a number whose exponent letter or sign is followed by no digit or by
-// more than MAX_PLAIN_EXPONENT_DIGITS digits; the general path then takes the text. The bytes of
-// the number are digits, points, signs and exponent letters only.
-//
-// The bytes up to the end, read as a whole text (`stop` at the end), give the same number and the
-// same end: a byte past the end is only looked at inside a word whose digit run has ended at the
-// end or before it, and the byte at the end continues the number in neither case (it is no digit,
-// nor the point after the integer digits, nor an exponent letter or sign after the digits). For a
-// whole text that is a plain number scan_number stores the same digits, the integer of which is
-// `integer`, and the same exponent with its adjustment.
-inline const uint8_t* read_plain_number(const uint8_t* text, const uint8_t* stop,
-                                        DecimalNumber& number) {
-  const uint8_t* at = text;
-  number.negative = *at == '-';
-  if (is_sign(*at)) {
-    ++at;
-  }
-  if (!read_plain_digits(at, stop, number, at)) {
-    return nullptr;
-  }
-  if (at == stop) {
+// ---------------------------------------------------------------------------------------------
+// The sign and exponent stages, and the reading they make with the digits stage.
+
+// The sign stage: an optional sign at `at`, which is before `text_end`; returns the byte after it.
+inline const uint8_t* read_sign(const uint8_t* at, bool& negative) {
+  negative = *at == '-';
+  return at + (is_sign(*at) ? 1 : 0);
+}
+
+// The exponent stage, at `at` after the digits: a letter E, e, D or d with an optional sign, or
+// a sign alone, then digits, whose value (leading zeros add nothing; above MAX_DECIMAL_EXPONENT
+// it is held at CAPPED_EXPONENT) is added to `exponent` with its sign. Returns the end of the
+// number: after the exponent's digits, or `at` when no complete exponent follows, which is then
+// not part of the number.
+inline const uint8_t* read_exponent(const uint8_t* at, const uint8_t* text_end, int64_t& exponent) {
+  if (at == text_end) {
     return at;
   }
-  if (is_exponent_letter(*at)) {
-    ++at;
-  } else if (!is_sign(*at)) {
+  const uint8_t* digits = at;
+  if (is_exponent_letter(*digits)) {
+    ++digits;
+  } else if (!is_sign(*digits)) {
     return at;
   }
-  bool exponent_negative = false;
-  if (at < stop && is_sign(*at)) {
-    exponent_negative = *at == '-';
-    ++at;
+  bool negative = false;
+  if (digits < text_end) {
+    digits = read_sign(digits, negative);
   }
-  // One to MAX_PLAIN_EXPONENT_DIGITS digits; longer exponents take the general path. The value
-  // of a longer run wraps around, unused.
-  const uint8_t* const exponent_start = at;
-  uint32_t value = 0;
-  for (; at < stop; ++at) {
-    const uint32_t digit = static_cast<uint32_t>(*at) - '0';
+  const uint8_t* end = digits;
+  int32_t value = 0;
+  for (; end < text_end; ++end) {
+    const uint32_t digit = static_cast<uint32_t>(*end) - '0';
     if (digit >= DECIMAL_BASE) {
       break;
     }
-    value = value * DECIMAL_BASE + digit;
+    value = std::min(value * DECIMAL_BASE + static_cast<int32_t>(digit), CAPPED_EXPONENT);
   }
-  if (at == exponent_start || at - exponent_start > MAX_PLAIN_EXPONENT_DIGITS) {
-    return nullptr;
+  if (end == digits) {
+    return at;  // an incomplete exponent
   }
-  const int32_t exponent =
-      value > MAX_DECIMAL_EXPONENT ? CAPPED_EXPONENT : static_cast<int32_t>(value);
-  number.exponent += exponent_negative ? -exponent : exponent;
+  exponent += negative ? -value : value;
+  return end;
+}
+
+// Reads the number at `text`, which is before `text_end`, in three stages: an optional sign;
+// digits with an optional point, or a point and digits; an optional exponent. Returns the end of
+// the number, the first byte that does not continue it, or null, with a zero integer, when no
+// digit was found (a sign or a point alone, or none). Skips no blank; reads no byte at or past
+// `text_end`, and looks at the bytes after the number only as far as a byte that cannot
+// continue it.
+inline const uint8_t* read_number(const uint8_t* text, const uint8_t* text_end,
+                                  DecimalNumber& number) {
+  const uint8_t* const at = read_sign(text, number.negative);
+  const uint8_t* digits_end = nullptr;
+  if (read_plain_digits(at, text_end, number, digits_end)) {
+    number.integer_high = 0;
+  } else {
+    digits_end = read_digits(at, text_end, number);
+    if (digits_end == nullptr) {
+      return nullptr;
+    }
+  }
+  return read_exponent(digits_end, text_end, number.exponent);
+}
+
+// The blanks, tabs, CR and LF that may stand before the number of a whole text.
+inline const uint8_t* skip_blanks(const uint8_t* at, const uint8_t* text_end) {
+  // They are all bytes up to ' '.
+  while (at < text_end && *at <= ' ' && (*at == ' ' || *at == '\t' || *at == '\r' || *at == '\n')) {
+    ++at;
+  }
   return at;
 }
-// The longest plain number: a sign, MAX_DIGITS_IN_64_BITS digits with a point, an exponent
-// letter, a sign and MAX_PLAIN_EXPONENT_DIGITS digits. Longer texts are scanned at once.
-inline constexpr int32_t MAX_PLAIN_LENGTH =
-    1 + MAX_DIGITS_IN_64_BITS + 1 + 2 + MAX_PLAIN_EXPONENT_DIGITS;
 
-// True with the number when the whole text is a plain number; false, with `number` to be
-// ignored, for any other text.
-inline bool read_plain_text(const uint8_t* text, int32_t length, DecimalNumber& number) {
-  number.integer_high = 0;
-  number.whole = true;
-  return length <= MAX_PLAIN_LENGTH &&
-         read_plain_number(text, text + length, number) == text + length;
+// The reading of a whole text of `length` bytes: blanks, then the number, which is `whole` when
+// digits were found and it ends at the end of the text.
+inline DecimalNumber read_text(const uint8_t* text, int32_t length) {
+  const uint8_t* const text_end = text + length;
+  DecimalNumber number{0, 0, 0, false, false};
+  // Most texts begin with their number.
+  const uint8_t* const at = text<text_end&& * text> ' ' ? text : skip_blanks(text, text_end);
+  if (at != text_end) {
+    number.whole = read_number(at, text_end, number) == text_end;
+  }
+  return number;
 }
 
 }  // namespace listio

@@ -80,8 +80,8 @@ static PackedConversion check_range(bool whole, bool negative, DoubleResult magn
       std::bit_cast<float>((negative ? FLOAT_SIGN_BIT : 0) | round_to_float_bits(bits)));
 }
 
-// The exact path and the checks, with N's trailing zeros dropped first (the cut digits of a
-// scanned number have none left below 2^64).
+// The exact path and the checks, with N's trailing zeros dropped first (the cut digits of the
+// general digit stage have none left below 2^64).
 static PackedConversion convert_by_exact_path(DecimalNumber number) {
   if (number.integer_high == 0) {
     int32_t count = MAX_DIGITS_IN_64_BITS + 1;  // a bound: a value not 0 stops at its last digit
@@ -93,13 +93,13 @@ static PackedConversion convert_by_exact_path(DecimalNumber number) {
 
 // The one conversion of a number read: zero, then each shortcut in turn, else the exact path.
 static PackedConversion convert_number(const DecimalNumber& number) {
-  if (number.integer == 0 && number.integer_high == 0) {
-    return accept_single(number.whole, number.negative, 0);  // whatever the exponent
-  }
   const int64_t exponent = number.exponent;
   uint32_t bits = 0;
   if (number.integer_high == 0) {
     const uint64_t integer = number.integer;
+    if (integer == 0) {
+      return accept_single(number.whole, number.negative, 0);  // whatever the exponent
+    }
     float value = 0.0f;
     if (single_quotient(integer, exponent, value) || exact_product(integer, exponent, value)) {
       return number.whole ? accepted(number.negative ? -value : value)
@@ -117,13 +117,9 @@ static PackedConversion convert_number(const DecimalNumber& number) {
   return convert_by_exact_path(number);
 }
 
-// Reads the number, then converts it: a plain number at once, any other text scanned.
+// Reads the whole text, then converts the number.
 static PackedConversion convert_text(const uint8_t* text, int32_t length) {
-  DecimalNumber number;
-  if (read_plain_text(text, length, number)) {
-    return convert_number(number);
-  }
-  return convert_number(read_scanned_number(text, length));
+  return convert_number(read_text(text, length));
 }
 
 // Each entry takes the whole conversion into its body (flatten): without it the number_bench
@@ -150,17 +146,16 @@ static PackedConversion convert_text(const uint8_t* text, int32_t length) {
 [[gnu::flatten]] RealConversion convert_terminated_real(const uint8_t* text, const uint8_t* stop,
                                                         uint8_t terminator) {
   DecimalNumber number;
-  number.integer_high = 0;
-  number.whole = true;
-  const uint8_t* const end = read_plain_number(text, stop, number);
+  const uint8_t* const end = read_number(text, stop, number);
   if (end == nullptr || end == stop || *end != terminator) {
     return {};
   }
+  number.whole = true;
   return convert_number(number).unpacked(static_cast<int32_t>(end - text));
 }
 
 RealConversion convert_real_text_exactly(const uint8_t* text, int32_t length) {
-  return convert_by_exact_path(read_scanned_number(text, length)).unpacked();
+  return convert_by_exact_path(read_text(text, length)).unpacked();
 }
 
 }  // namespace listio

@@ -5,7 +5,7 @@
 #include "runtime/message_table.h"
 
 // The conversion of a list-directed value text to single precision. Every entry reads the
-// number (listio/number_reader.h), then converts it: the shortcuts of
+// number with the one reader of listio/number_reader.h, then converts it: the shortcuts of
 // listio/conversion_shortcuts.h in turn, else the exact path of listio/exact_conversion.h,
 // then the checks of the text and of the single-precision range.
 namespace listio {
@@ -30,12 +30,11 @@ RealConversion convert_real_text(const uint8_t* text, int32_t length);
 // way; `*real` is left unchanged then.
 void convert_real(const uint8_t* text, int32_t length, float* real);
 
-// For the bytes from `text` to `stop` (at least one) that begin with a plain number (a sign, at
-// most 19 digits with a point, an exponent of at most 4 digits) followed by `terminator`, which
-// is no byte of a number: the number's length and the conversion convert_real_text gives for
-// it, as the value scanner meets an amount on a line of its own. Length 0, with nothing
-// converted, for any other bytes, which may still hold a value of another form. Reads no byte
-// at or past `stop`.
+// For the bytes from `text` to `stop` (at least one) that begin with a number, without blanks
+// before it, followed by `terminator`, which is no byte of a number: the number's length and
+// the conversion convert_real_text gives for it, as the value scanner meets an amount on a line
+// of its own. Length 0, with nothing converted, for any other bytes, which may still hold a
+// value of another form. Reads no byte at or past `stop`.
 RealConversion convert_terminated_real(const uint8_t* text, const uint8_t* stop,
                                        uint8_t terminator);
 

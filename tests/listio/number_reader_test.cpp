@@ -28,6 +28,9 @@
 namespace listio {
 namespace {
 
+using detail::cut_digits;
+using detail::ScanResult;
+using detail::SignificantDigits;
 using test_support::integer_of;
 using test_support::name_for;
 using test_support::SAMPLE_SCALE;
@@ -35,21 +38,42 @@ using test_support::scan;
 using test_support::Scanned;
 
 // ---------------------------------------------------------------------------------------------
-// The number scanner.
+// The reading, by stages.
 
 struct ScanCase {
   std::string_view text;
   std::string_view digits;  // the stored digits
   int32_t adjustment;
-  int32_t exponent;
-  bool exponent_negative;
+  int64_t exponent;  // the explicit exponent, signed
   bool negative;
   bool digits_found;
-  int32_t end;
+  int32_t end;  // 0 when no digit was found
 };
+
+// The integer and exponent of a number read, without the trailing zeros of an integer below 2^64,
+// which the front keeps and the general digit stage drops.
+DecimalNumber without_trailing_zeros(DecimalNumber number) {
+  if (number.integer_high == 0) {
+    int32_t count = MAX_DIGITS_IN_64_BITS + 1;
+    drop_trailing_zeros(number.integer, count, number.exponent);
+  }
+  return number;
+}
+
+void expect_same_reading(const DecimalNumber& number, const DecimalNumber& expected) {
+  const DecimalNumber a = without_trailing_zeros(number);
+  const DecimalNumber b = without_trailing_zeros(expected);
+  EXPECT_EQ(a.integer, b.integer);
+  EXPECT_EQ(a.integer_high, b.integer_high);
+  EXPECT_EQ(a.exponent, b.exponent);
+  EXPECT_EQ(a.negative, b.negative);
+  EXPECT_EQ(a.whole, b.whole);
+}
 
 class ScanNumberCase : public testing::TestWithParam<ScanCase> {};
 
+// The stages' results, and the one reader's, which must read the same number with or without
+// the front of the digits stage.
 TEST_P(ScanNumberCase, ReadsTheNumberAtTheStart) {
   const ScanCase& c = GetParam();
   const Scanned scanned = scan(c.text);
@@ -60,62 +84,71 @@ TEST_P(ScanNumberCase, ReadsTheNumberAtTheStart) {
   }
   EXPECT_EQ(digits, c.digits);
   EXPECT_EQ(result.adjustment, c.adjustment);
-  EXPECT_EQ(result.exponent, c.exponent);
-  EXPECT_EQ(result.exponent_negative, c.exponent_negative);
-  EXPECT_EQ(result.negative, c.negative);
+  EXPECT_EQ(scanned.exponent, c.exponent);
+  EXPECT_EQ(scanned.negative, c.negative);
   EXPECT_EQ(result.digits_found, c.digits_found);
-  EXPECT_EQ(result.end, c.end);
+  EXPECT_EQ(scanned.end, c.end);
+  const auto length = static_cast<int32_t>(c.text.size());
+  const DecimalNumber number = read_text(scanned.text.get(), length);
+  EXPECT_EQ(number.whole, c.digits_found && c.end == length);
+  expect_same_reading(number, test_support::read_text_generally(scanned.text.get(), length));
 }
 
 const ScanCase SCAN_CASES[] = {
-    // text, digits, adjustment, exponent, exponent negative, negative, digits found, end
-    {"100", "100", 0, 0, false, false, true, 3},
-    {"1.5+3", "15", -1, 3, false, false, true, 5},
-    {"1.5-3", "15", -1, 3, true, false, true, 5},
-    {"-1.5d+03", "15", -1, 3, false, true, true, 8},
-    {"000123.4500", "1234500", -4, 0, false, false, true, 11},
-    {"0.00012", "12", -5, 0, false, false, true, 7},
-    {"00.", "", 0, 0, false, false, true, 3},
-    {".000", "", -3, 0, false, false, true, 4},
-    {"+.5", "5", -1, 0, false, false, true, 3},
-    {"5.", "5", 0, 0, false, false, true, 2},
-    {"  \t\r\n12", "12", 0, 0, false, false, true, 7},
+    // text, digits, adjustment, exponent, negative, digits found, end
+    {"100", "100", 0, 0, false, true, 3},
+    {"1.5+3", "15", -1, 3, false, true, 5},
+    {"1.5-3", "15", -1, -3, false, true, 5},
+    {"-1.5d+03", "15", -1, 3, true, true, 8},
+    {"000123.4500", "1234500", -4, 0, false, true, 11},
+    {"0.00012", "12", -5, 0, false, true, 7},
+    {"00.", "", 0, 0, false, true, 3},
+    {".000", "", -3, 0, false, true, 4},
+    {"+.5", "5", -1, 0, false, true, 3},
+    {"5.", "5", 0, 0, false, true, 2},
+    {"  \t\r\n12", "12", 0, 0, false, true, 7},
     // Fallbacks: an incomplete exponent ends the number before its letter or sign.
-    {"1e", "1", 0, 0, false, false, true, 1},
-    {"1e+", "1", 0, 0, false, false, true, 1},
-    {"1d-x", "1", 0, 0, true, false, true, 1},
-    {"1.5+", "15", -1, 0, false, false, true, 3},
-    {"0e", "", 0, 0, false, false, true, 1},
-    {"1e+-3", "1", 0, 0, false, false, true, 1},
+    {"1e", "1", 0, 0, false, true, 1},
+    {"1e+", "1", 0, 0, false, true, 1},
+    {"1d-x", "1", 0, 0, false, true, 1},
+    {"1.5+", "15", -1, 0, false, true, 3},
+    {"0e", "", 0, 0, false, true, 1},
+    {"1e+-3", "1", 0, 0, false, true, 1},
     // Exponents: leading zeros skipped, the value capped at 5201.
-    {"1e0x", "1", 0, 0, false, false, true, 3},
-    {"12e0005", "12", 0, 5, false, false, true, 7},
-    {"1e5200", "1", 0, 5200, false, false, true, 6},
-    {"1e5201", "1", 0, 5201, false, false, true, 6},
-    {"1e99999999999999999999", "1", 0, 5201, false, false, true, 22},
-    {"1E+12345x", "1", 0, 5201, false, false, true, 8},
-    {"1e-000", "1", 0, 0, true, false, true, 6},
+    {"1e0x", "1", 0, 0, false, true, 3},
+    {"12e0005", "12", 0, 5, false, true, 7},
+    {"1e5200", "1", 0, 5200, false, true, 6},
+    {"1e5201", "1", 0, 5201, false, true, 6},
+    {"1e99999999999999999999", "1", 0, 5201, false, true, 22},
+    {"1E+12345x", "1", 0, 5201, false, true, 8},
+    {"1e-000", "1", 0, 0, false, true, 6},
     // Empty numbers: stopped at the start, or before a byte that begins no number.
-    {"-", "", 0, 0, false, true, false, 0},
-    {"+x", "", 0, 0, false, false, false, 0},
-    {".", "", 0, 0, false, false, false, 0},
-    {".e5", "", 0, 0, false, false, false, 0},
-    {"-.", "", 0, 0, false, true, false, 0},
-    {"abc", "", 0, 0, false, false, false, 0},
-    {"e5", "", 0, 0, false, false, false, 0},
-    {" x", "", 0, 0, false, false, false, 1},
-    {"", "", 0, 0, false, false, false, 0},
+    {"-", "", 0, 0, true, false, 0},
+    {"+x", "", 0, 0, false, false, 0},
+    {".", "", 0, 0, false, false, 0},
+    {".e5", "", 0, 0, false, false, 0},
+    {"-.", "", 0, 0, true, false, 0},
+    {"abc", "", 0, 0, false, false, 0},
+    {"e5", "", 0, 0, false, false, 0},
+    {" x", "", 0, 0, false, false, 0},
+    {"", "", 0, 0, false, false, 0},
     // Other bytes end the number.
-    {"1.5.3", "15", -1, 0, false, false, true, 3},
-    {"12,5", "12", 0, 0, false, false, true, 2},
-    {"7 ", "7", 0, 0, false, false, true, 1},
+    {"1.5.3", "15", -1, 0, false, true, 3},
+    {"12,5", "12", 0, 0, false, true, 2},
+    {"7 ", "7", 0, 0, false, true, 1},
     // 25 digits are stored; further integer digits move the exponent, further fraction
     // digits are ignored.
-    {"123456789012345678901234567890", "1234567890123456789012345", 5, 0, false, false, true, 30},
-    {"1234567890123456789012345.678", "1234567890123456789012345", 0, 0, false, false, true, 29},
-    {"0.12345678901234567890123456789", "1234567890123456789012345", -25, 0, false, false, true,
-     31},
-    {"12.345678901234567890123456789", "1234567890123456789012345", -23, 0, false, false, true, 30},
+    {"123456789012345678901234567890", "1234567890123456789012345", 5, 0, false, true, 30},
+    {"1234567890123456789012345.678", "1234567890123456789012345", 0, 0, false, true, 29},
+    {"0.12345678901234567890123456789", "1234567890123456789012345", -25, 0, false, true, 31},
+    {"12.345678901234567890123456789", "1234567890123456789012345", -23, 0, false, true, 30},
+    // The front's limits: 16 integer digits, 19 digits with a point, and one more of each.
+    {"1234567890123456e1", "1234567890123456", 0, 1, false, true, 18},
+    {"12345678901234567", "12345678901234567", 0, 0, false, true, 17},
+    {"1234567890.123456789-7", "1234567890123456789", -9, -7, false, true, 22},
+    {"1234567890.1234567890", "12345678901234567890", -10, 0, false, true, 21},
+    {".1234567890123456789", "1234567890123456789", -19, 0, false, true, 20},
+    {"-0000000000000000000.5", "5", -1, 0, true, true, 22},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ScanNumberCase, testing::ValuesIn(SCAN_CASES),
@@ -130,9 +163,49 @@ TEST(ScanNumber, TreatsAZeroByteInTheTextAsAnyOtherByte) {
       "34",
       5);
   const Scanned scanned = scan(text);
-  EXPECT_EQ(scanned.result.end, 2);
+  EXPECT_EQ(scanned.end, 2);
   EXPECT_EQ(scanned.result.digit_count(), 2);
   EXPECT_EQ(scanned.digits, (std::vector<uint8_t>{1, 2}));
+}
+
+// The one reader against the same reading with the digits stage in its general form alone, on
+// every shape of number the front meets or turns away: as a whole text, and followed by other
+// bytes, which the front must not take in. Most of the texts are taken by the front.
+// One loop per kind of input, its complexity count raised by the branches of the ASSERT macros.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
+TEST(ReadNumber, TheDigitFrontAgreesWithTheGeneralDigitStageOnEveryShape) {
+  constexpr std::string_view AFTERS[] = {"",   "\n", "7",   "\n12345678e5",
+                                         ".5", "e",  "e+5", "0000000"};
+  const std::vector<std::string> texts =
+      test_support::plain_number_shapes(20261220, 20000 * SAMPLE_SCALE);
+  int32_t front_taken = 0;
+  for (const std::string& text : texts) {
+    for (const std::string_view after : AFTERS) {
+      SCOPED_TRACE(text + "|" + std::string(after));
+      const size_t size = text.size() + after.size();
+      const auto buffer = std::make_unique<uint8_t[]>(size);
+      std::memcpy(buffer.get(), text.data(), text.size());
+      std::memcpy(buffer.get() + text.size(), after.data(), after.size());
+      const uint8_t* const text_end = buffer.get() + size;
+      DecimalNumber number{};
+      DecimalNumber expected{};
+      const uint8_t* const end = read_number(buffer.get(), text_end, number);
+      ASSERT_EQ(end, test_support::read_number_generally(buffer.get(), text_end, expected));
+      ASSERT_NO_FATAL_FAILURE(expect_same_reading(number, expected));
+      if (after.empty()) {
+        const auto length = static_cast<int32_t>(size);
+        ASSERT_NO_FATAL_FAILURE(
+            expect_same_reading(read_text(buffer.get(), length),
+                                test_support::read_text_generally(buffer.get(), length)));
+        bool negative = false;
+        const uint8_t* digits_end = nullptr;
+        front_taken +=
+            read_plain_digits(read_sign(buffer.get(), negative), text_end, number, digits_end) ? 1
+                                                                                               : 0;
+      }
+    }
+  }
+  EXPECT_GT(front_taken, static_cast<int32_t>(texts.size() / 2));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -180,7 +253,7 @@ TEST(CutDigits, RoundsOnThe25thDigitAndDropsTrailingZeros) {
     EXPECT_TRUE(result.integer == integer_of(c.digits))
         << std::hex << static_cast<uint64_t>(result.integer >> 64) << " "
         << static_cast<uint64_t>(result.integer);
-    EXPECT_EQ(result.exponent, c.exponent);
+    EXPECT_EQ(result.exponent + scanned.exponent, c.exponent);
   }
 }
 
@@ -188,9 +261,7 @@ TEST(CutDigits, RoundsOnThe25thDigitAndDropsTrailingZeros) {
 // of 5 or more adds 1 to the 24th, then the trailing zero digits go.
 SignificantDigits cut_digit_by_digit(const Scanned& scanned) {
   std::vector<uint8_t> digits = scanned.digits;
-  int64_t exponent =
-      scanned.result.exponent_negative ? -scanned.result.exponent : scanned.result.exponent;
-  exponent += scanned.result.adjustment;
+  int64_t exponent = scanned.exponent + scanned.result.adjustment;
   if (digits.size() == STORED_DIGITS) {
     if (digits.back() >= 5) {
       ++digits[STORED_DIGITS - 2];
@@ -229,7 +300,7 @@ TEST(CutDigits, LongRunsAgreeWithTheDigitByDigitCut) {
     const SignificantDigits result = cut_digits(scanned.result);
     ASSERT_EQ(result.count, expected.count);
     ASSERT_TRUE(result.integer == expected.integer);
-    ASSERT_EQ(result.exponent, expected.exponent);
+    ASSERT_EQ(result.exponent + scanned.exponent, expected.exponent);
   }
 }
 

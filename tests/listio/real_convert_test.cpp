@@ -36,6 +36,7 @@ using test_support::digits_of;
 using test_support::expect_same;
 using test_support::name_for;
 using test_support::near_tie_text;
+using test_support::plain_number_shapes;
 using test_support::SAMPLE_SCALE;
 
 // ---------------------------------------------------------------------------------------------
@@ -253,17 +254,19 @@ RealConversion convert_by_stages(std::string_view text) {
   const auto buffer = std::make_unique<uint8_t[]>(text.size());
   std::memcpy(buffer.get(), text.data(), text.size());
   const auto length = static_cast<int32_t>(text.size());
-  const ScanResult number = scan_number(buffer.get(), length);
+  const test_support::Scanned number = test_support::scan(text);
+  const bool digits_found = number.result.digits_found;
   bool overflow = false;
   double magnitude = 0.0;
-  if (number.digits_found) {
-    const SignificantDigits digits = cut_digits(number);
+  if (digits_found) {
+    const detail::SignificantDigits digits = detail::cut_digits(number.result);
+    const int64_t exponent = digits.exponent + number.exponent;
     if (digits.count > 0) {
-      if (digits.exponent > MAX_DECIMAL_EXPONENT) {
+      if (exponent > MAX_DECIMAL_EXPONENT) {
         overflow = true;
-      } else if (digits.exponent >= -MAX_DECIMAL_EXPONENT) {
+      } else if (exponent >= -MAX_DECIMAL_EXPONENT) {
         const DoubleResult rounded = round_to_double(scale_by_power_of_ten(
-            digits_to_extended(digits.integer), static_cast<int32_t>(digits.exponent)));
+            digits_to_extended(digits.integer), static_cast<int32_t>(exponent)));
         overflow = rounded.status == DoubleStatus::OVERFLOW;
         magnitude = rounded.value;
       }
@@ -272,7 +275,7 @@ RealConversion convert_by_stages(std::string_view text) {
   RealConversion result;
   if (overflow) {
     result.error = ErrorCode::REAL_INDEFINITE;
-  } else if (!number.digits_found || number.end != length) {
+  } else if (!digits_found || number.end != length) {
     result.error = ErrorCode::INVALID_REAL;
   } else if (bits_of(magnitude) > 0x47EFFFFFE0000001) {
     result.error = ErrorCode::REAL_MATH_OVERFLOW;
@@ -420,71 +423,8 @@ TEST(RealConvert, DigitValuesFrom2To64AgreeWithTheExactPath) {
   }
 }
 
-// Texts of every shape the one-pass reading of plain numbers meets or turns away: runs of digits
-// around the lengths it reads in one and two words, with leading zeros, 19 and 20 digits in all,
-// exponents of one to six digits around the cap, texts around its longest length, and each of
-// them with a byte put in, changed or cut off. None is empty.
-std::vector<std::string> plain_number_shapes(uint64_t seed, int32_t count) {
-  std::mt19937_64 random(seed);
-  const auto pick = [&random](int64_t choices) {
-    return static_cast<size_t>(random() % static_cast<uint64_t>(choices));
-  };
-  // Run lengths near the words of eight digits and the 19 digits of 64 bits, and random ones.
-  constexpr std::array<int32_t, 14> RUN_LENGTHS = {0, 1, 2, 3, 6, 7, 8, 9, 11, 15, 16, 17, 19, 20};
-  const auto run = [&](bool zeros) {
-    const int32_t length =
-        pick(3) == 0 ? static_cast<int32_t>(pick(22)) : RUN_LENGTHS[pick(RUN_LENGTHS.size())];
-    std::string digits = digits_of(random, length);
-    if (zeros && !digits.empty()) {
-      std::fill_n(digits.begin(), pick(static_cast<int64_t>(digits.size()) + 1), '0');
-    }
-    return digits;
-  };
-  constexpr std::string_view SIGNS[] = {"", "", "-", "+"};
-  constexpr std::string_view LETTERS[] = {"e", "E", "d", "D", ""};
-  constexpr std::string_view EXPONENT_SIGNS[] = {"", "-", "+"};
-  constexpr std::string_view EXPONENTS[] = {"0",    "5",    "38",    "45",    "0045", "5200",
-                                            "5201", "9999", "10000", "00001", "400",  ""};
-  constexpr char ODD_BYTES[] = {' ', 'x', '.', '+', '-', 'e', 'd', '\0', '0', '9', '\t'};
-  std::vector<std::string> texts;
-  for (int32_t i = 0; i < count; ++i) {
-    std::string text(SIGNS[pick(std::size(SIGNS))]);
-    text += run(pick(2) == 0);
-    if (pick(4) != 0) {
-      text += '.';
-      text += run(text.find_first_not_of("+-0.") == std::string::npos && pick(2) == 0);
-    }
-    if (pick(2) == 0) {
-      const std::string_view letter = LETTERS[pick(std::size(LETTERS))];
-      const std::string_view sign = EXPONENT_SIGNS[pick(std::size(EXPONENT_SIGNS))];
-      text += letter;
-      text += letter.empty() && sign.empty() ? "-" : sign;
-      text += EXPONENTS[pick(std::size(EXPONENTS))];
-    }
-    switch (pick(6)) {
-      case 0:  // a byte put in
-        text.insert(pick(static_cast<int64_t>(text.size()) + 1), 1,
-                    ODD_BYTES[pick(std::size(ODD_BYTES))]);
-        break;
-      case 1:  // a byte changed
-        if (!text.empty()) {
-          text[pick(static_cast<int64_t>(text.size()))] = ODD_BYTES[pick(std::size(ODD_BYTES))];
-        }
-        break;
-      case 2:  // cut off
-        text.resize(pick(static_cast<int64_t>(text.size()) + 1));
-        break;
-      default:
-        break;
-    }
-    if (!text.empty()) {
-      texts.push_back(text);
-    }
-  }
-  return texts;
-}
-
-// The whole conversion must give what the general path gives.
+// The whole conversion, the front of the reading and the shortcuts included, must give what the
+// exact path gives.
 TEST(RealConvert, PlainNumbersAgreeWithTheGeneralPathOnEveryShape) {
   for (const std::string& text : plain_number_shapes(20261218, 20000 * SAMPLE_SCALE)) {
     ASSERT_NO_FATAL_FAILURE(expect_same(convert(text), convert_exactly_copy(text), text, "plain"));
@@ -527,15 +467,14 @@ TEST(RealConvert, TerminatedPlainNumbersAgreeWithTheWholeTextsConversion) {
   EXPECT_GT(taken, static_cast<int32_t>(texts.size()));
 }
 
-// The texts the dialog meets most are taken; values of other forms, numbers followed by another
-// byte and numbers too long for the one pass are not.
+// Numbers followed by the terminator are taken, the texts the dialog meets most and long ones
+// alike; values of other forms and numbers followed by another byte are not.
 TEST(RealConvert, TerminatedPlainNumbersAreTheCommonAmountTexts) {
   constexpr std::string_view TAKEN[] = {
-      "205695.4", "-3907.375", "6.240517e-5", "5.874476e28", "1e39", "12345678e-30",
-      "7",        "+.5",       "5.",          "1D-5",        "1+5",  "1234567890123456.789",
-      "1e-0045"};
-  constexpr std::string_view LEFT[] = {
-      "12345678901234567890", "1e12345", "1e", "1e+", "-", ".", "1.5x", "1.5.3", " 1", "1,", "e5"};
+      "205695.4", "-3907.375", "6.240517e-5",          "5.874476e28", "1e39",
+      "7",        "+.5",       "1234567890123456.789", "5.",          "1D-5",
+      "1+5",      "1e-0045",   "12345678901234567890", "1e12345",     "12345678e-30"};
+  constexpr std::string_view LEFT[] = {"1e", "1e+", "-", ".", "1.5x", "1.5.3", " 1", "1,", "e5"};
   for (const std::string_view text : TAKEN) {
     EXPECT_EQ(convert_terminated(std::string(text), "\n").length, static_cast<int32_t>(text.size()))
         << text;
