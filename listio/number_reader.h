@@ -131,11 +131,11 @@ const uint8_t* read_digits(const uint8_t* at, const uint8_t* text_end, DecimalNu
 // Stands for the length of a run of digits longer than the front takes.
 constexpr int32_t TOO_MANY_DIGITS = MAX_DIGITS_IN_64_BITS + 1;
 
-// Takes the digits at `at`, at most 16 of them read in two words, into `value` and returns their
-// number, or TOO_MANY_DIGITS for more than `room`. A run of 16 may go on after them.
-inline int32_t take_digit_run(const uint8_t* at, const uint8_t* text_end, int32_t room,
-                              uint64_t& value) {
-  const uint64_t first = load_bytes(at, text_end) ^ ZERO_BYTES;
+// Takes the digits at `at`, at most 16 of them read in two words, the first of which, xored with
+// ZERO_BYTES, is `first`, into `value` and returns their number, or TOO_MANY_DIGITS for more
+// than `room`. A run of 16 may go on after them.
+inline int32_t take_digit_run(const uint8_t* at, const uint8_t* text_end, uint64_t first,
+                              int32_t room, uint64_t& value) {
   const int32_t first_run = digit_run(first);
   if (first_run > room) {
     return TOO_MANY_DIGITS;
@@ -170,24 +170,22 @@ inline bool far_word_is_digits(const uint8_t* at, const uint8_t* text_end) {
          digit_run(load_le64(at + FAR_WORD_START) ^ ZERO_BYTES) == SWAR_DIGITS;
 }
 
-// The front's digits when the first word holds eight: at most MAX_DIGITS_IN_64_BITS digits in
-// all, leading zeros included, so that their integer is exact. False for more; an integer part
-// of more than 16 digits is declined as well.
-inline bool read_long_plain_digits(const uint8_t* at, const uint8_t* text_end,
+// The front's digits when the first word, `word` xored with ZERO_BYTES, holds eight: at most
+// MAX_DIGITS_IN_64_BITS digits in all, leading zeros included, so that their integer is exact.
+// False for more; an integer part of more than 16 digits is declined as well.
+inline bool read_long_plain_digits(const uint8_t* at, const uint8_t* text_end, uint64_t word,
                                    DecimalNumber& number, const uint8_t*& end) {
-  if (far_word_is_digits(at, text_end)) {
-    return false;
-  }
   uint64_t value = 0;
   // The run of two words holds at most 16 digits, within the room.
-  const int32_t integer_run = take_digit_run(at, text_end, MAX_DIGITS_IN_64_BITS, value);
+  const int32_t integer_run = take_digit_run(at, text_end, word, MAX_DIGITS_IN_64_BITS, value);
   static_assert(2 * SWAR_DIGITS <= MAX_DIGITS_IN_64_BITS);
   const uint8_t* const integer_end = at + integer_run;
   const uint8_t after = integer_end < text_end ? *integer_end : END_OF_TEXT;
   int32_t fraction_run = 0;
   if (after == '.') {
-    fraction_run =
-        take_digit_run(integer_end + 1, text_end, MAX_DIGITS_IN_64_BITS - integer_run, value);
+    const uint8_t* const fraction = integer_end + 1;
+    fraction_run = take_digit_run(fraction, text_end, load_bytes(fraction, text_end) ^ ZERO_BYTES,
+                                  MAX_DIGITS_IN_64_BITS - integer_run, value);
     end = integer_end + 1 + fraction_run;
   } else {
     end = integer_end;
@@ -203,14 +201,18 @@ inline bool read_long_plain_digits(const uint8_t* at, const uint8_t* text_end,
 // point is taken out of the word, the byte after the word moving in at its top, and the digits
 // are read at once, with the rest from the next two words; other texts are read by
 // read_long_plain_digits. False, for the general form to take the same digits, when there are
-// more digits or none. A byte past the end is only looked at inside a word whose digit run has
-// ended at the end or before it, so the bytes after the number do not change what it reads.
+// more digits or none, or when far_word_is_digits. Besides that far word, a byte past the digits
+// is only looked at inside a word whose digit run has ended before it, so the bytes after the
+// number do not change what the front reads, only, through the far word, whether it declines.
 inline bool read_plain_digits(const uint8_t* at, const uint8_t* text_end, DecimalNumber& number,
                               const uint8_t*& end) {
+  if (far_word_is_digits(at, text_end)) {
+    return false;
+  }
   const uint64_t word = load_bytes(at, text_end) ^ ZERO_BYTES;
   const int32_t integer_run = digit_run(word);
   if (integer_run == SWAR_DIGITS) {
-    return read_long_plain_digits(at, text_end, number, end);
+    return read_long_plain_digits(at, text_end, word, number, end);
   }
   constexpr uint64_t POINT_VALUE = '.' ^ '0';
   if (((word >> (BYTE_BITS * integer_run)) & 0xFF) != POINT_VALUE) {
@@ -234,9 +236,6 @@ inline bool read_plain_digits(const uint8_t* at, const uint8_t* text_end, Decima
   }
   // Eight digits, the last of them after the word: more follow in the next words, up to
   // MAX_DIGITS_IN_64_BITS in all.
-  if (far_word_is_digits(at, text_end)) {
-    return false;
-  }
   const uint8_t* const rest = at + SWAR_DIGITS + 1;
   const uint64_t more = load_bytes(rest, text_end) ^ ZERO_BYTES;
   const int32_t more_run = digit_run(more);
@@ -309,8 +308,7 @@ inline const uint8_t* read_exponent(const uint8_t* at, const uint8_t* text_end, 
 // digits with an optional point, or a point and digits; an optional exponent. Returns the end of
 // the number, the first byte that does not continue it, or null, with a zero integer, when no
 // digit was found (a sign or a point alone, or none). Skips no blank; reads no byte at or past
-// `text_end`, and looks at the bytes after the number only as far as a byte that cannot
-// continue it.
+// `text_end`. The bytes after the number do not change what it reads.
 inline const uint8_t* read_number(const uint8_t* text, const uint8_t* text_end,
                                   DecimalNumber& number) {
   const uint8_t* const at = read_sign(text, number.negative);

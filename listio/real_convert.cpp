@@ -51,12 +51,8 @@ static constexpr PackedConversion refused(runtime::ErrorCode error) {
   return {uint64_t{static_cast<uint32_t>(error)} << ERROR_SHIFT, 0.0f};
 }
 
-// A magnitude that a shortcut gave, with the checks in the order of check_range (a shortcut
-// never meets a binary64 overflow).
-static PackedConversion accept_single(bool whole, bool negative, uint32_t bits) {
-  if (!whole) {
-    return refused(runtime::ErrorCode::INVALID_REAL);
-  }
+// A magnitude that a shortcut gave for a whole text, with the range check of check_range.
+static PackedConversion accept_single(bool negative, uint32_t bits) {
   if (bits == BEYOND_SINGLE_RANGE) {
     return refused(runtime::ErrorCode::REAL_MATH_OVERFLOW);
   }
@@ -91,28 +87,32 @@ static PackedConversion convert_by_exact_path(DecimalNumber number) {
                      convert_exactly(number.wide_integer(), number.exponent));
 }
 
-// The one conversion of a number read: zero, then each shortcut in turn, else the exact path.
+// The one conversion of a number read: a number that is not the whole text goes to the exact
+// path, which refuses it, after a binary64 overflow if it finds one; for a whole text zero, then
+// each shortcut in turn (none meets a binary64 overflow), else the exact path.
 static PackedConversion convert_number(const DecimalNumber& number) {
+  if (!number.whole) {
+    return convert_by_exact_path(number);
+  }
   const int64_t exponent = number.exponent;
   uint32_t bits = 0;
   if (number.integer_high == 0) {
     const uint64_t integer = number.integer;
     if (integer == 0) {
-      return accept_single(number.whole, number.negative, 0);  // whatever the exponent
+      return accept_single(number.negative, 0);  // whatever the exponent
     }
     float value = 0.0f;
     if (single_quotient(integer, exponent, value) || exact_product(integer, exponent, value)) {
-      return number.whole ? accepted(number.negative ? -value : value)
-                          : refused(runtime::ErrorCode::INVALID_REAL);
+      return accepted(number.negative ? -value : value);
     }
     const int32_t count = decimal_digit_count(integer);
     if (vanishing(count, exponent, bits) || exact_wide_product(integer, exponent, bits) ||
         clear_estimate(integer, count, exponent, bits) || beyond_single(count, exponent, bits)) {
-      return accept_single(number.whole, number.negative, bits);
+      return accept_single(number.negative, bits);
     }
   }
   if (wide_estimate(number.wide_integer(), exponent, bits)) {
-    return accept_single(number.whole, number.negative, bits);
+    return accept_single(number.negative, bits);
   }
   return convert_by_exact_path(number);
 }

@@ -149,6 +149,9 @@ const ScanCase SCAN_CASES[] = {
     {"1234567890.1234567890", "12345678901234567890", -10, 0, false, true, 21},
     {".1234567890123456789", "1234567890123456789", -19, 0, false, true, 20},
     {"-0000000000000000000.5", "5", -1, 0, true, true, 22},
+    // Digits from the 17th byte on send a short number to the general form too.
+    {"1.5e+1234567890123456789", "15", -1, 5201, false, true, 24},
+    {"7 1234567890123456789012", "7", 0, 0, false, true, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ScanNumberCase, testing::ValuesIn(SCAN_CASES),
@@ -174,8 +177,8 @@ TEST(ScanNumber, TreatsAZeroByteInTheTextAsAnyOtherByte) {
 // One loop per kind of input, its complexity count raised by the branches of the ASSERT macros.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity)
 TEST(ReadNumber, TheDigitFrontAgreesWithTheGeneralDigitStageOnEveryShape) {
-  constexpr std::string_view AFTERS[] = {"",   "\n", "7",   "\n12345678e5",
-                                         ".5", "e",  "e+5", "0000000"};
+  constexpr std::string_view AFTERS[] = {
+      "", "\n", "7", "\n12345678e5", ".5", "e", "e+5", "0000000", "\n123456789012345678901234"};
   const std::vector<std::string> texts =
       test_support::plain_number_shapes(20261220, 20000 * SAMPLE_SCALE);
   int32_t front_taken = 0;
