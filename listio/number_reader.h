@@ -339,7 +339,8 @@ inline DecimalNumber read_text(const uint8_t* text, int32_t length) {
   const uint8_t* const text_end = text + length;
   DecimalNumber number{0, 0, 0, false, false};
   // Most texts begin with their number.
-  const uint8_t* const at = text<text_end&& * text> ' ' ? text : skip_blanks(text, text_end);
+  const bool starts_at_once = text != text_end && *text > ' ';
+  const uint8_t* const at = starts_at_once ? text : skip_blanks(text, text_end);
   if (at != text_end) {
     number.whole = read_number(at, text_end, number) == text_end;
   }

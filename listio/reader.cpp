@@ -106,7 +106,7 @@ void ListDirectedReader::read_real_statement(float* real) {
   read_record_if_used_up(console_);
   UnitRecord& record = console_.shared;
   const int32_t position = record.position;
-  // A plain number is all ordinary bytes, and its conversion is the one the scanner's
+  // A number is all ordinary bytes, and its conversion is the one the scanner's
   // assignment gives it, refusal included; the record is finished before that is raised.
   const uint8_t* const bytes = record.buffer.data();
   const RealConversion number =

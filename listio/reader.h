@@ -30,8 +30,8 @@ class ListDirectedReader {
   void read_text_statement(char* text, int32_t length);
 
   // One statement of one real item: begin_read, read_real, end_read, not within another
-  // statement. A plain number on a line of its own in the record read is found and converted
-  // in one pass; other input goes item by item.
+  // statement. A number on a line of its own in the record read is read and converted at once;
+  // other input goes item by item.
   void read_real_statement(float* real);
 
   // Ends the statement: the rest of the current line is discarded unless the last value was

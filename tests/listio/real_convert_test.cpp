@@ -441,9 +441,9 @@ RealConversion convert_terminated(const std::string& text, std::string_view afte
   return convert_terminated_real(buffer.get(), buffer.get() + size, '\n');
 }
 
-// A plain number followed by its terminator is converted as the text alone is, whatever follows
-// the terminator; any other text is left to the general path (length 0), also a plain number
-// that ends the bytes without its terminator. No byte past the end is read (AddressSanitizer).
+// A number followed by its terminator is converted as the text alone is, whatever follows the
+// terminator; any other text is left to the general path (length 0), also a number that ends
+// the bytes without its terminator. No byte past the end is read (AddressSanitizer).
 // One loop per kind of input, its complexity count raised by the branches of the ASSERT macros.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity)
 TEST(RealConvert, TerminatedPlainNumbersAgreeWithTheWholeTextsConversion) {

@@ -650,7 +650,7 @@ TEST_F(GeneratedScanning, ValuesRunningIntoTheNextRecordGiveTheValuesAndFailures
   }
 }
 
-// Amount lines at the edges of the one-pass reading of a plain number up to its line end: signs
+// Amount lines at the edges of the digit front's reading of a number up to its line end: signs
 // and points alone or doubled, exponents of no digit to five, 19 and 20 digits, a point at each
 // end, numbers followed by another byte of a value or a separator, values the conversion refuses.
 constexpr std::array<std::string_view, 41> PLAIN_EDGE_LINES = {
