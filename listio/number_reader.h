@@ -269,6 +269,27 @@ inline const uint8_t* read_sign(const uint8_t* at, bool& negative) {
   return at + (is_sign(*at) ? 1 : 0);
 }
 
+// Digits of an exponent whose value the exponent stage forms at once: nine digits stay below
+// 2^32.
+inline constexpr int32_t MAX_EXACT_EXPONENT_DIGITS = 9;
+static_assert(999999999 <= UINT32_MAX);
+
+// The value of the exponent digits from `digits` to `end`, more than MAX_EXACT_EXPONENT_DIGITS of
+// them, or CAPPED_EXPONENT when it is above that: leading zeros add nothing.
+inline uint32_t long_exponent_value(const uint8_t* digits, const uint8_t* end) {
+  while (*digits == '0' && end - digits > MAX_EXACT_EXPONENT_DIGITS) {
+    ++digits;
+  }
+  if (end - digits > MAX_EXACT_EXPONENT_DIGITS) {
+    return CAPPED_EXPONENT;  // a digit that is not 0 leads more than nine
+  }
+  uint32_t value = 0;
+  for (; digits < end; ++digits) {
+    value = value * DECIMAL_BASE + static_cast<uint32_t>(*digits - '0');
+  }
+  return value;
+}
+
 // The exponent stage, at `at` after the digits: a letter E, e, D or d with an optional sign, or
 // a sign alone, then digits, whose value (leading zeros add nothing; above MAX_DECIMAL_EXPONENT
 // it is held at CAPPED_EXPONENT) is added to `exponent` with its sign. Returns the end of the
@@ -285,22 +306,27 @@ inline const uint8_t* read_exponent(const uint8_t* at, const uint8_t* text_end, 
     return at;
   }
   bool negative = false;
-  if (digits < text_end) {
-    digits = read_sign(digits, negative);
+  if (digits < text_end && is_sign(*digits)) {
+    negative = *digits == '-';
+    ++digits;
   }
   const uint8_t* end = digits;
-  int32_t value = 0;
+  uint32_t value = 0;  // exact for up to MAX_EXACT_EXPONENT_DIGITS digits
   for (; end < text_end; ++end) {
     const uint32_t digit = static_cast<uint32_t>(*end) - '0';
     if (digit >= DECIMAL_BASE) {
       break;
     }
-    value = std::min(value * DECIMAL_BASE + static_cast<int32_t>(digit), CAPPED_EXPONENT);
+    value = value * DECIMAL_BASE + digit;
   }
   if (end == digits) {
     return at;  // an incomplete exponent
   }
-  exponent += negative ? -value : value;
+  if (end - digits > MAX_EXACT_EXPONENT_DIGITS) {
+    value = long_exponent_value(digits, end);
+  }
+  const auto capped = static_cast<int32_t>(std::min(value, uint32_t{CAPPED_EXPONENT}));
+  exponent += negative ? -capped : capped;
   return end;
 }
 
@@ -338,12 +364,20 @@ inline const uint8_t* skip_blanks(const uint8_t* at, const uint8_t* text_end) {
 inline DecimalNumber read_text(const uint8_t* text, int32_t length) {
   const uint8_t* const text_end = text + length;
   DecimalNumber number{0, 0, 0, false, false};
-  // Most texts begin with their number.
-  const bool starts_at_once = text != text_end && *text > ' ';
-  const uint8_t* const at = starts_at_once ? text : skip_blanks(text, text_end);
-  if (at != text_end) {
-    number.whole = read_number(at, text_end, number) == text_end;
+  if (length == 0) {
+    return number;
   }
+  // Most texts begin with their number: the blanks are looked for only when no number is found
+  // at the start.
+  const uint8_t* end = read_number(text, text_end, number);
+  if (end == nullptr) {
+    const uint8_t* const at = skip_blanks(text, text_end);
+    if (at == text || at == text_end) {
+      return number;
+    }
+    end = read_number(at, text_end, number);
+  }
+  number.whole = end == text_end;
   return number;
 }
 

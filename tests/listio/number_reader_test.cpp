@@ -107,6 +107,8 @@ const ScanCase SCAN_CASES[] = {
     {"+.5", "5", -1, 0, false, true, 3},
     {"5.", "5", 0, 0, false, true, 2},
     {"  \t\r\n12", "12", 0, 0, false, true, 7},
+    {" -.5", "5", -1, 0, true, true, 4},
+    {"+ 5", "", 0, 0, false, false, 0},
     // Fallbacks: an incomplete exponent ends the number before its letter or sign.
     {"1e", "1", 0, 0, false, true, 1},
     {"1e+", "1", 0, 0, false, true, 1},
@@ -122,6 +124,10 @@ const ScanCase SCAN_CASES[] = {
     {"1e99999999999999999999", "1", 0, 5201, false, true, 22},
     {"1E+12345x", "1", 0, 5201, false, true, 8},
     {"1e-000", "1", 0, 0, false, true, 6},
+    // Exponents of more than nine digits: leading zeros add nothing.
+    {"1e-00000000000039", "1", 0, -39, false, true, 17},
+    {"2E000000000005200", "2", 0, 5200, false, true, 17},
+    {"1d0000000099999", "1", 0, 5201, false, true, 15},
     // Empty numbers: stopped at the start, or before a byte that begins no number.
     {"-", "", 0, 0, true, false, 0},
     {"+x", "", 0, 0, false, false, 0},
