@@ -868,6 +868,43 @@ INSTANTIATE_TEST_SUITE_P(Sockets, ReadPackets, testing::Values(SOCK_DGRAM, SOCK_
                                                                              : "SequencedPacket");
                          });
 
+// A read that asks for no bytes hands over none and takes nothing from the input: the next
+// read still finds every byte, whatever reads the descriptor.
+TEST(ReadOfNoBytes, TakesNothingFromAPipe) {
+  Pipe pipe = make_pipe();
+  write_fully(pipe.write_end.get(), "ab\n");
+  std::array<uint8_t, RECORD_CAPACITY> buffer{};
+  EXPECT_EQ(detail::read_plain(pipe.read_end.get(), buffer.data(), 0), 0);
+  EXPECT_EQ(
+      handed_over(detail::read_plain(pipe.read_end.get(), buffer.data(), RECORD_CAPACITY), buffer),
+      "ab\n");
+}
+
+TEST(ReadOfNoBytes, TakesNothingFromATerminal) {
+  const PseudoTerminal terminal;
+  terminal.type("abc" + std::string(ENTER));
+  detail::TerminalState state;
+  std::array<uint8_t, RECORD_CAPACITY> buffer{};
+  EXPECT_EQ(detail::read_terminal(terminal.slave(), buffer.data(), 0, state), 0);
+  EXPECT_EQ(
+      handed_over(detail::read_terminal(terminal.slave(), buffer.data(), RECORD_CAPACITY, state),
+                  buffer),
+      "abc\r\n");
+}
+
+TEST(ReadOfNoBytes, TakesNothingFromAPacketSocket) {
+  const SocketPair sockets = make_socket_pair(SOCK_SEQPACKET);
+  ASSERT_EQ(::send(sockets.peer.get(), "d\n", 2, 0), 2);
+  detail::KeptInput kept;
+  std::array<uint8_t, RECORD_CAPACITY> buffer{};
+  EXPECT_EQ(detail::read_packets(sockets.reader.get(), buffer.data(), 0, kept), 0);
+  EXPECT_EQ(kept.take(buffer.data(), RECORD_CAPACITY), 0);  // nothing was kept either
+  EXPECT_EQ(
+      handed_over(detail::read_packets(sockets.reader.get(), buffer.data(), RECORD_CAPACITY, kept),
+                  buffer),
+      "d\n");
+}
+
 // --- Writes
 
 struct ErrorCase {
