@@ -15,7 +15,7 @@
 // forms their integer exactly; when the digits are more than that, or there are none, it
 // declines with nothing consumed to the stage's general form, read_digits, which reads the same
 // digits from the same place, keeps 25 significant ones and cuts them. The exponent stage is one
-// parser for every number. read_text is the reading of a whole text, blanks first.
+// parser for every number. read_text is the reading of a whole text, after any blanks.
 namespace listio {
 
 // A number as the conversion takes it: the magnitude `integer` * 10^`exponent`, with the sign.
