@@ -28,29 +28,9 @@ total_passed=0
 total_failed=0
 failed_stages=()
 
-# The output of the failing tests in a ctest log: each failing test's status line and its
-# output, then ctest's list of failures. Of a GoogleTest program's output only the failing
-# cases are kept, from their RUN line to their FAILED line (or to the end of the output, for
-# the case that was running when the test was ended), and its summary of failures.
+# The output of the failing tests in a ctest log, at most 200 lines a case.
 failing_output() {
-  awk '
-    function end_test() {
-      if (show && running != "") printf "%s", running
-      show = 0; running = ""
-    }
-    /^ *[0-9]+\/[0-9]+ Test +#/ { end_test(); if ($0 ~ /\*\*\*/) { show = 1; print }; next }
-    /^ *Start +[0-9]+:/ || /tests passed, / { end_test(); next }
-    /^The following tests (FAILED|did not run):/ { end_test(); listing = 1 }
-    listing { print; next }
-    !show { next }
-    /^\[ RUN      \]/ { running = $0 "\n"; next }
-    /^\[       OK \]/ { running = ""; next }
-    running != "" && /^\[  (FAILED  |SKIPPED )\]/ { printf "%s%s\n", running, $0; running = ""; next }
-    running != "" { running = running $0 "\n"; next }
-    /^\[(==========|----------|  PASSED  )\]/ || /^Running main\(\) from / || /^Note: / || /^$/ { next }
-    { print }
-    END { end_test() }
-  ' "$1"
+  awk -f tools/failing_output.awk "$1"
 }
 
 started() {

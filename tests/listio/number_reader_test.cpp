@@ -60,14 +60,15 @@ DecimalNumber without_trailing_zeros(DecimalNumber number) {
   return number;
 }
 
-void expect_same_reading(const DecimalNumber& number, const DecimalNumber& expected) {
+// Fatal, so that a loop of readings stops at the first that differs.
+void assert_same_reading(const DecimalNumber& number, const DecimalNumber& expected) {
   const DecimalNumber a = without_trailing_zeros(number);
   const DecimalNumber b = without_trailing_zeros(expected);
-  EXPECT_EQ(a.integer, b.integer);
-  EXPECT_EQ(a.integer_high, b.integer_high);
-  EXPECT_EQ(a.exponent, b.exponent);
-  EXPECT_EQ(a.negative, b.negative);
-  EXPECT_EQ(a.whole, b.whole);
+  ASSERT_EQ(a.integer, b.integer);
+  ASSERT_EQ(a.integer_high, b.integer_high);
+  ASSERT_EQ(a.exponent, b.exponent);
+  ASSERT_EQ(a.negative, b.negative);
+  ASSERT_EQ(a.whole, b.whole);
 }
 
 class ScanNumberCase : public testing::TestWithParam<ScanCase> {};
@@ -91,7 +92,7 @@ TEST_P(ScanNumberCase, ReadsTheNumberAtTheStart) {
   const auto length = static_cast<int32_t>(c.text.size());
   const DecimalNumber number = read_text(scanned.text.get(), length);
   EXPECT_EQ(number.whole, c.digits_found && c.end == length);
-  expect_same_reading(number, test_support::read_text_generally(scanned.text.get(), length));
+  assert_same_reading(number, test_support::read_text_generally(scanned.text.get(), length));
 }
 
 const ScanCase SCAN_CASES[] = {
@@ -200,11 +201,11 @@ TEST(ReadNumber, TheDigitFrontAgreesWithTheGeneralDigitStageOnEveryShape) {
       DecimalNumber expected{};
       const uint8_t* const end = read_number(buffer.get(), text_end, number);
       ASSERT_EQ(end, test_support::read_number_generally(buffer.get(), text_end, expected));
-      ASSERT_NO_FATAL_FAILURE(expect_same_reading(number, expected));
+      ASSERT_NO_FATAL_FAILURE(assert_same_reading(number, expected));
       if (after.empty()) {
         const auto length = static_cast<int32_t>(size);
         ASSERT_NO_FATAL_FAILURE(
-            expect_same_reading(read_text(buffer.get(), length),
+            assert_same_reading(read_text(buffer.get(), length),
                                 test_support::read_text_generally(buffer.get(), length)));
         bool negative = false;
         const uint8_t* digits_end = nullptr;
